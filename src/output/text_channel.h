@@ -1,0 +1,93 @@
+// The three text channels of a run: the console and the two output files.
+//
+// A channel takes text in pieces and keeps its current line open until a
+// writer ends it; the line end is CR LF on every channel and the only thing
+// a channel ever adds. File channels hold back at most one 512-byte block;
+// the console holds back nothing.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace glyphray {
+
+class OpenFiles;
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr std::size_t kBlockSize = 512;
+inline constexpr int kConsoleWidth = 80;
+
+class TextChannel {
+ public:
+  // The console channel on `device`, column 0.
+  explicit TextChannel(ConsoleDevice& device);
+
+  // A file channel writing to the open `file`; made by OpenFiles::openOutput,
+  // which keeps it on the list of open files.
+  TextChannel(FileSystem& files, FileHandle file, OpenFiles& list);
+
+  TextChannel(const TextChannel&) = delete;
+  TextChannel& operator=(const TextChannel&) = delete;
+
+  // Writes a text item. On the console the fit rule runs first: when the
+  // column is not 0 and the item is longer than the room left on the line
+  // (W - column), a line end is written before it.
+  void writeItem(std::string_view text) {
+    if (device_ != nullptr) fitItem(text.size());
+    put(text);
+  }
+
+  // Writes text unchanged with no fit rule (rendered templates).
+  void writeRaw(std::string_view text) { put(text); }
+
+  // Writes the line end; the console's column becomes 0.
+  void endLine() {
+    put(kLineEnd);
+    sinceLineEnd_ = 0;
+  }
+
+  // File channels: writes out the waiting bytes, releases the file and takes
+  // it off the list of open files. Raises the failure of a write or close
+  // that the file system refuses; the file is off the list either way.
+  void close();
+
+  // Console: the column the fit rule works with. On the screen rows wrap at
+  // W and a just-filled row counts as W; redirected, it is the number of
+  // characters since the last line end.
+  int column() const;
+
+  bool isOpen() const { return open_; }
+  FileHandle handle() const { return file_; }
+
+ private:
+  void put(std::string_view text) {
+    if (device_ != nullptr) {
+      device_->write(text);
+      sinceLineEnd_ += text.size();
+      return;
+    }
+    putFile(text);
+  }
+  void putFile(std::string_view text);
+  void fitItem(std::size_t length);
+  void writeBlock();
+  [[noreturn]] void abandon(FailureCode failure);
+
+  // Console.
+  ConsoleDevice* device_ = nullptr;
+  bool screen_ = false;
+  std::size_t sinceLineEnd_ = 0;
+
+  // File.
+  FileSystem* files_ = nullptr;
+  OpenFiles* list_ = nullptr;
+  FileHandle file_ = -1;
+  bool open_ = false;
+  std::size_t used_ = 0;
+  char buffer_[kBlockSize];
+};
+
+}  // namespace glyphray

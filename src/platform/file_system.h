@@ -1,0 +1,69 @@
+// The files GLYPHRAY touches, behind one interface: the real POSIX file
+// system for runs, an in-memory one for tests and fuzzing.
+//
+// Names arrive exactly as the run formed them (upper case from the command
+// tail, lower-case extensions, "\" or "/" between directories). Every
+// failure is reported as the FailureCode the run ends with; the caller
+// raises it with its own location.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "output/failure.h"
+
+namespace glyphray {
+
+// The identity of an open or existing file: two names denote one file when
+// their identities are equal.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+using FileHandle = int;
+
+struct OpenResult {
+  bool ok = false;
+  FailureCode failure = FailureCode::kDeviceIoError;  // when !ok
+  FileHandle handle = -1;
+  FileId id;
+};
+
+struct IoResult {
+  bool ok = false;
+  FailureCode failure = FailureCode::kDeviceIoError;  // when !ok
+  std::size_t count = 0;                              // bytes moved when ok
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens the font file for reading and writing; where that access is
+  // refused, for writing alone, then for reading alone. A missing file is
+  // created empty first.
+  virtual OpenResult openFont(std::string_view name) = 0;
+
+  // The identity of the existing file `name` denotes, or nullopt-like
+  // {ok = false} when it does not exist or cannot be resolved. Used before
+  // an output file is created, so that an open file is never emptied.
+  virtual OpenResult identify(std::string_view name) = 0;
+
+  // Creates `name`, or empties it when it exists, for writing only.
+  virtual OpenResult createOutput(std::string_view name) = 0;
+
+  // Reads up to `size` bytes at the file's position; count 0 at its end.
+  virtual IoResult read(FileHandle file, void* buffer, std::size_t size) = 0;
+
+  // Writes `size` bytes; a write the file system takes only in part is
+  // reported as ok with the smaller count.
+  virtual IoResult write(FileHandle file, const void* data, std::size_t size) = 0;
+
+  // Releases the file. Returns ok or the failure the close met.
+  virtual IoResult close(FileHandle file) = 0;
+};
+
+}  // namespace glyphray

@@ -1,0 +1,27 @@
+// The real file system, with the original platform's naming: each component
+// of a name matches an existing directory entry exactly, else ignoring
+// letter case, else stands as formed (for a file to be created).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace glyphray {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  OpenResult openFont(std::string_view name) override;
+  OpenResult identify(std::string_view name) override;
+  OpenResult createOutput(std::string_view name) override;
+  IoResult read(FileHandle file, void* buffer, std::size_t size) override;
+  IoResult write(FileHandle file, const void* data, std::size_t size) override;
+  IoResult close(FileHandle file) override;
+};
+
+// The path `name` resolves to on this file system ("\" as "/", each
+// component matched as above).
+std::string resolveName(std::string_view name);
+
+}  // namespace glyphray
