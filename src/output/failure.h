@@ -61,6 +61,7 @@ inline constexpr FailureLocation kOpenFontFile{kRunDriver, 0x0007};
 inline constexpr FailureLocation kOpenSceneFile{kRunDriver, 0x0008};
 inline constexpr FailureLocation kOpenPreviewFile{kRunDriver, 0x0009};
 inline constexpr FailureLocation kReadFont{kFontReader, 0x0001};
+inline constexpr FailureLocation kRowLength{kFontReader, 0x0002};
 inline constexpr FailureLocation kScale{kSceneWriter, 0x0001};
 inline constexpr FailureLocation kCommentText{kSceneWriter, 0x0002};
 inline constexpr FailureLocation kSceneTemplate{kSceneWriter, 0x0003};
@@ -71,6 +72,7 @@ inline constexpr FailureLocation kReportTemplate{kConsoleReport, 0x0001};
 inline constexpr FailureLocation kWriteFile{kTextChannel, 0x0001};
 inline constexpr FailureLocation kCloseFile{kTextChannel, 0x0002};
 inline constexpr FailureLocation kOrderlyEnd{kTermination, 0x0001};
+inline constexpr FailureLocation kOutOfMemory{kTermination, 0x0002};
 }  // namespace location
 
 // A failure on its way to the top level.

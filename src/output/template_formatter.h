@@ -1,11 +1,22 @@
 // The numeric template formatter: renders typed values into the "#" fields
 // of a template line. Every number GLYPHRAY writes goes through here.
+//
+// A template is literal text with fields in it. Numeric fields: "#"
+// (one position each), "," before the point (a position and the thousands
+// flag), ".###" (the point and fraction digits), a leading "$$" (dollar),
+// "**" (asterisk fill), "**$" (both), a leading "+", a trailing "-" or "+",
+// and "^^^^" / "^^^^^" for the exponent form. String fields: "!" (one
+// character), "\  \" (two plus the blanks), "&" (the whole text). "_" makes
+// the next character literal. A numeric field holds at most 24 characters
+// before its exponent and trailing sign.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace glyphray {
 
@@ -13,11 +24,36 @@ namespace glyphray {
 struct TemplateValue {
   enum class Kind : std::uint8_t { kInt16, kInt32, kSingle, kDouble, kText };
 
-  static TemplateValue int16(std::int16_t v) { TemplateValue t; t.kind = Kind::kInt16; t.i16 = v; return t; }
-  static TemplateValue int32(std::int32_t v) { TemplateValue t; t.kind = Kind::kInt32; t.i32 = v; return t; }
-  static TemplateValue single(float v) { TemplateValue t; t.kind = Kind::kSingle; t.f32 = v; return t; }
-  static TemplateValue dbl(double v) { TemplateValue t; t.kind = Kind::kDouble; t.f64 = v; return t; }
-  static TemplateValue text(std::string_view v) { TemplateValue t; t.kind = Kind::kText; t.str = v; return t; }
+  static TemplateValue int16(std::int16_t v) {
+    TemplateValue t;
+    t.kind = Kind::kInt16;
+    t.i16 = v;
+    return t;
+  }
+  static TemplateValue int32(std::int32_t v) {
+    TemplateValue t;
+    t.kind = Kind::kInt32;
+    t.i32 = v;
+    return t;
+  }
+  static TemplateValue single(float v) {
+    TemplateValue t;
+    t.kind = Kind::kSingle;
+    t.f32 = v;
+    return t;
+  }
+  static TemplateValue dbl(double v) {
+    TemplateValue t;
+    t.kind = Kind::kDouble;
+    t.f64 = v;
+    return t;
+  }
+  static TemplateValue text(std::string_view v) {
+    TemplateValue t;
+    t.kind = Kind::kText;
+    t.str = v;
+    return t;
+  }
 
   Kind kind = Kind::kInt16;
   union {
@@ -34,8 +70,88 @@ inline constexpr int kFormatOk = 0;
 inline constexpr int kFormatIllegalFunctionCall = 5;
 inline constexpr int kFormatTypeMismatch = 13;
 
-// Appends `tmpl` filled with `values` to `out`, never a line end. Returns
-// 0, or 5 / 13 on an error, leaving in `out` what was appended before it.
+// One field of a template, as the scan finds it.
+struct TemplateField {
+  enum class Kind : std::uint8_t { kNumeric, kString };
+  enum class TrailingSign : std::uint8_t { kNone, kMinus, kPlus };
+  // String field width of "&".
+  static constexpr int kWholeText = -1;
+
+  Kind kind = Kind::kNumeric;
+  // Numeric: positions before the point (every "#" and ",", two for "$$" or
+  // "**", three for "**$", one for a leading "+"), fraction digits after
+  // the point, and the flags. positions + point + fractionDigits <= 24.
+  std::uint8_t positions = 0;
+  std::uint8_t fractionDigits = 0;
+  bool hasPoint = false;
+  bool thousands = false;
+  bool dollar = false;
+  bool asteriskFill = false;
+  bool leadingPlus = false;
+  TrailingSign trailingSign = TrailingSign::kNone;
+  std::uint8_t exponentDigits = 0;  // 0: none; 2: "^^^^"; 3: "^^^^^"
+  // String: characters taken from the text, or kWholeText.
+  int width = 0;
+
+  // Digits, a point and fraction digits only.
+  bool isPlain() const {
+    return kind == Kind::kNumeric && !thousands && !dollar && !asteriskFill && !leadingPlus &&
+           trailingSign == TrailingSign::kNone && exponentDigits == 0;
+  }
+};
+
+// A template scanned once, for templates that are filled many times: the
+// literal text between the fields (escapes resolved) and the fields, up to
+// the end of the template or up to a numeric field too long to use. Filling
+// it gives exactly the bytes and errors of filling the text.
+class PreparedTemplate {
+ public:
+  explicit PreparedTemplate(std::string_view text);
+
+ private:
+  friend int format(const PreparedTemplate&, std::span<const TemplateValue>, std::string&);
+  friend int formatGeneral(const PreparedTemplate&, std::span<const TemplateValue>, std::string&);
+
+  struct Slot {
+    std::uint32_t literalBegin;  // literal text before the field, in literals_
+    std::uint32_t literalLength;
+    bool plain;
+    TemplateField field;
+  };
+
+  int fill(std::span<const TemplateValue> values, std::string& out, bool shortcuts) const;
+
+  std::string literals_;
+  std::vector<Slot> slots_;
+  // Literal text after the last field, up to the end of the template or up
+  // to the over-long field.
+  std::uint32_t tailBegin_ = 0;
+  std::uint32_t tailLength_ = 0;
+  // The scan stopped at an over-long field (error 5 when it is reached).
+  bool endsInTooLongField_ = false;
+};
+
+// Appends `tmpl` filled with `values` to `out`, never a line end: the literal
+// text up to the first field, the first value in it, the literal text up to
+// the next field, and so on. Fewer values than fields: the text ends before
+// the first field without a value. More: the template starts again from its
+// beginning. No values: nothing is appended. Returns 0, or
+// - 5 for an empty template, a template without a field, or a numeric field
+//   over 24 characters when the scan reaches it;
+// - 13 for a text value in a numeric field or a number in a string field;
+// leaving in `out` what was appended before the error.
 int format(std::string_view tmpl, std::span<const TemplateValue> values, std::string& out);
+int format(std::string_view tmpl, std::initializer_list<TemplateValue> values, std::string& out);
+
+// The same for a prepared template; no heap allocation beyond growing `out`.
+int format(const PreparedTemplate& tmpl, std::span<const TemplateValue> values, std::string& out);
+int format(const PreparedTemplate& tmpl, std::initializer_list<TemplateValue> values,
+           std::string& out);
+
+// The same as format(), but every value takes the general digit path, even
+// the half-integral values format() renders by a shortcut. Both give the same
+// bytes; this exists so that can be checked.
+int formatGeneral(const PreparedTemplate& tmpl, std::span<const TemplateValue> values,
+                  std::string& out);
 
 }  // namespace glyphray

@@ -2,6 +2,8 @@
 // failure.
 #pragma once
 
+#include <string>
+
 namespace glyphray {
 
 enum class KeyPoll {
@@ -26,6 +28,43 @@ class Keyboard {
   // Discards keys typed so far, waits for one key without echo, then
   // discards what is still waiting (so an extended key counts as one).
   virtual void waitForKey() = 0;
+};
+
+// The real keyboard, standard input. Construct exactly one, at the start of
+// the process.
+//
+// When standard input is a terminal it is switched, for as long as this
+// object lives, to a mode without echo, without line buffering and without
+// signal keys, so that Ctrl-C reaches the key check as the ordinary key 3.
+// The terminal's own settings come back on every way out: destruction,
+// exit(), and the signals that end the process (SIGTERM, SIGHUP, SIGQUIT,
+// SIGINT, SIGABRT), which are then raised again with their default action.
+// An extended key (ESC "[" or ESC "O" and the rest of its sequence, sent
+// together) is one key other than ESC; only a lone ESC is kEscape.
+//
+// When standard input is not a terminal, poll() reads one byte and Ctrl-C
+// from the terminal is ignored for the rest of the process.
+class PosixKeyboard : public Keyboard {
+ public:
+  PosixKeyboard();
+  ~PosixKeyboard() override;
+  PosixKeyboard(const PosixKeyboard&) = delete;
+  PosixKeyboard& operator=(const PosixKeyboard&) = delete;
+
+  KeyPoll poll() override;
+  bool interactive() const override { return interactive_; }
+  void waitForKey() override;
+
+ private:
+  // Adds what the terminal has waiting, after at most `timeoutMs`, to the
+  // bytes not yet taken. False when nothing came.
+  bool fetch(int timeoutMs);
+  // Takes the first key from the bytes not yet taken.
+  KeyPoll takeKey();
+
+  bool terminal_;
+  bool interactive_;
+  std::string pending_;  // bytes read from the terminal, not yet taken as keys
 };
 
 }  // namespace glyphray

@@ -24,4 +24,11 @@ class PosixFileSystem : public FileSystem {
 // component matched as above).
 std::string resolveName(std::string_view name);
 
+// The kind of operation a refusal came from: the same condition means a
+// full disk to a write but a full directory to a create.
+enum class FileOperation { kOpen, kRead, kWrite, kClose };
+
+// The failure a run ends with when `operation` meets the errno `error`.
+FailureCode failureForErrno(int error, FileOperation operation);
+
 }  // namespace glyphray

@@ -1,0 +1,49 @@
+#include "convert/console_report.h"
+
+#include "convert/rendered_line.h"
+#include "output/failure.h"
+
+namespace glyphray {
+
+namespace {
+
+constexpr float kVersion = 1.0f;
+
+struct ReportTemplates {
+  PreparedTemplate title{"GLYPHRAY v##.## "};
+  PreparedTemplate sizeLine{" is ####, bytes long, ### characters, starting  @ ###"};
+  PreparedTemplate geometryLine{"                     X-size=### , Y-size=### , ### bytes/char"};
+};
+
+const ReportTemplates& templates() {
+  static const ReportTemplates kTemplates;
+  return kTemplates;
+}
+
+}  // namespace
+
+void ConsoleReport::writeTitle() {
+  const TemplateValue version[] = {TemplateValue::single(kVersion)};
+  writeRendered(console_, scratch_, templates().title, version, location::kReportTemplate);
+  console_.endLine();
+}
+
+void ConsoleReport::writeReport(std::string_view baseName, std::string_view extension,
+                                const FontHeader& header) {
+  console_.writeItem("'");
+  console_.writeItem(baseName);
+  console_.writeItem(extension);
+  console_.writeItem("'");
+  const TemplateValue size[] = {TemplateValue::int32(header.fileSize),
+                                TemplateValue::int16(header.charCount),
+                                TemplateValue::int16(header.firstCode)};
+  writeRendered(console_, scratch_, templates().sizeLine, size, location::kReportTemplate);
+  console_.endLine();
+  const TemplateValue geometry[] = {TemplateValue::int16(header.xSize),
+                                    TemplateValue::int16(header.ySize),
+                                    TemplateValue::int16(header.bytesPerChar)};
+  writeRendered(console_, scratch_, templates().geometryLine, geometry, location::kReportTemplate);
+  console_.endLine();
+}
+
+}  // namespace glyphray

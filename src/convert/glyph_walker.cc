@@ -1,0 +1,177 @@
+#include "convert/glyph_walker.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "convert/rendered_line.h"
+#include "output/failure.h"
+
+namespace glyphray {
+
+namespace {
+
+struct PrimitiveTemplates {
+  PreparedTemplate sphere{"          SPHERE <## ## 0> 0.5"};
+  PreparedTemplate square{"          TRIANGLE <###.# ###.# 0> <###.# ###.# 0> <###.# ###.# 0>"};
+  PreparedTemplate dot{"          QUADRIC Sphere SCALE<0.5 0.5 0.01> TRANSLATE<## ## 0>"};
+};
+
+const PrimitiveTemplates& primitiveTemplates() {
+  static const PrimitiveTemplates kTemplates;
+  return kTemplates;
+}
+
+constexpr std::string_view kSphereSuffix = " END_SPHERE";
+constexpr std::string_view kSquareSuffix = " END_TRIANGLE";
+constexpr std::string_view kDotSuffix = " END_QUADRIC";
+
+// The events of the walk as each mode answers them. A lit event runs
+// litOpening, sets the lit flag and writes the preview cell, then runs
+// litPrimitive and litFinal; an unlit event runs `unlit` before the flag is
+// cleared. `litFlag` is the flag as the previous pixel of the byte left it.
+// The walk is instantiated per mode so that these calls inline.
+
+// Modes whose only answer is a primitive on the lit event.
+struct LitOnly {
+  void litOpening(std::int16_t, std::int16_t, bool, bool) {}
+  void litFinal(std::int16_t, std::int16_t) {}
+  void unlit(std::int16_t, std::int16_t, bool, bool) {}
+  void endOfByte(std::int16_t, std::int16_t, bool) {}
+};
+
+struct Spheres : LitOnly {
+  LineBatch& lines;
+  const PreparedTemplate& line;
+  void litPrimitive(std::int16_t x, std::int16_t y) {
+    const TemplateValue at[] = {TemplateValue::int16(x), TemplateValue::int16(y)};
+    lines.addLine(line, at, kSphereSuffix, location::kPrimitiveTemplate);
+    lines.flush();
+  }
+};
+
+struct Squares : LitOnly {
+  LineBatch& lines;
+  const PreparedTemplate& line;
+  void litPrimitive(std::int16_t x, std::int16_t y) {
+    const float left = static_cast<float>(x) - 0.5f;
+    const float right = static_cast<float>(x) + 0.5f;
+    const float bottom = static_cast<float>(y) - 0.5f;
+    const float top = static_cast<float>(y) + 0.5f;
+    // Both triangles share the diagonal from bottom left to top right.
+    const TemplateValue first[] = {TemplateValue::single(left),  TemplateValue::single(bottom),
+                                   TemplateValue::single(right), TemplateValue::single(top),
+                                   TemplateValue::single(right), TemplateValue::single(bottom)};
+    lines.addLine(line, first, kSquareSuffix, location::kPrimitiveTemplate);
+    const TemplateValue second[] = {TemplateValue::single(left),  TemplateValue::single(bottom),
+                                    TemplateValue::single(right), TemplateValue::single(top),
+                                    TemplateValue::single(left),  TemplateValue::single(top)};
+    lines.addLine(line, second, kSquareSuffix, location::kPrimitiveTemplate);
+    lines.flush();
+  }
+};
+
+struct Dots : LitOnly {
+  LineBatch& lines;
+  const PreparedTemplate& line;
+  void litPrimitive(std::int16_t x, std::int16_t y) {
+    const TemplateValue at[] = {TemplateValue::int16(x), TemplateValue::int16(y)};
+    lines.addLine(line, at, kDotSuffix, location::kPrimitiveTemplate);
+    lines.flush();
+  }
+};
+
+struct Boxes {
+  BoxFaceWriter& faces;
+  void litOpening(std::int16_t x, std::int16_t y, bool aboveLit, bool litFlag) {
+    faces.litOpening(x, y, aboveLit, litFlag);
+  }
+  void litPrimitive(std::int16_t x, std::int16_t y) { faces.frontAndBack(x, y); }
+  void litFinal(std::int16_t x, std::int16_t y) { faces.litFinal(x, y); }
+  void unlit(std::int16_t x, std::int16_t y, bool aboveLit, bool litFlag) {
+    faces.unlit(x, y, aboveLit, litFlag);
+  }
+  void endOfByte(std::int16_t x, std::int16_t y, bool litFlag) { faces.endOfByte(x, y, litFlag); }
+};
+
+}  // namespace
+
+GlyphWalker::GlyphWalker(PixelMode mode, std::int16_t xSize, std::int16_t ySize,
+                         std::int16_t rowLength, std::span<const std::uint8_t> zeroRow,
+                         FontReader& reader, TextChannel& scene, PreviewWriter& preview)
+    : mode_(mode),
+      xSize_(xSize),
+      ySize_(ySize),
+      zeroRow_(zeroRow.begin(), zeroRow.end()),
+      reader_(reader),
+      preview_(preview),
+      row_(static_cast<std::size_t>(rowLength), 0),
+      previous_(static_cast<std::size_t>(rowLength), 0),
+      boxes_(scene),
+      lines_(scene) {}
+
+void GlyphWalker::walkGlyph() {
+  switch (mode_) {
+    case PixelMode::kSpheres: {
+      Spheres pixels{{}, lines_, primitiveTemplates().sphere};
+      walk(pixels);
+      return;
+    }
+    case PixelMode::kSquares: {
+      Squares pixels{{}, lines_, primitiveTemplates().square};
+      walk(pixels);
+      return;
+    }
+    case PixelMode::kDots: {
+      Dots pixels{{}, lines_, primitiveTemplates().dot};
+      walk(pixels);
+      return;
+    }
+    case PixelMode::kBoxes: {
+      Boxes pixels{boxes_};
+      walk(pixels);
+      return;
+    }
+  }
+}
+
+template <class Pixels>
+void GlyphWalker::walk(Pixels& pixels) {
+  std::copy(zeroRow_.begin(), zeroRow_.end(), previous_.begin());
+  for (std::int16_t y = static_cast<std::int16_t>(ySize_ - 1); y >= 0; --y) {
+    std::int16_t x = 0;
+    // Every row is read, whatever X-size is, so that the next glyph starts
+    // where this one ends.
+    reader_.readRow(row_);
+    std::size_t byteIndex = 0;
+    while (x < xSize_) {
+      ++byteIndex;
+      if (byteIndex > row_.size()) {
+        raiseFailure(FailureCode::kIllegalFunctionCall, location::kTakeRowByte);
+      }
+      const unsigned current = row_[byteIndex - 1];
+      const unsigned above = previous_[byteIndex - 1];
+      bool litFlag = false;
+      for (unsigned mask = 0x80; mask != 0; mask >>= 1) {
+        ++x;
+        const bool aboveLit = (above & mask) != 0;
+        if ((current & mask) != 0) {
+          pixels.litOpening(x, y, aboveLit, litFlag);
+          litFlag = true;
+          preview_.litCell();
+          pixels.litPrimitive(x, y);
+          pixels.litFinal(x, y);
+        } else {
+          pixels.unlit(x, y, aboveLit, litFlag);
+          litFlag = false;
+          preview_.unlitCell();
+        }
+      }
+      pixels.endOfByte(x, y, litFlag);
+    }
+    std::swap(row_, previous_);
+    preview_.endRow();
+  }
+  preview_.endGlyph(xSize_);
+}
+
+}  // namespace glyphray

@@ -1,0 +1,90 @@
+#include "convert/scene_writer.h"
+
+#include "convert/rendered_line.h"
+#include "output/failure.h"
+
+namespace glyphray {
+
+namespace {
+
+struct SceneTemplates {
+  // Both header lines stand in braces, the scene language's comments.
+  PreparedTemplate sizeLine{" is ####, bytes long, ### characters, starting  @ ### }"};
+  PreparedTemplate geometryLine{"{                     X-size=### , Y-size=### , ### bytes/char }"};
+  PreparedTemplate scaleLine{"       SCALE <#.####### #.####### #.#######>"};
+};
+
+const SceneTemplates& templates() {
+  static const SceneTemplates kTemplates;
+  return kTemplates;
+}
+
+}  // namespace
+
+std::string commentText(std::int16_t code) {
+  if ((code & 127) < 32) return {};
+  if (code < 0 || code > 255) {
+    raiseFailure(FailureCode::kIllegalFunctionCall, location::kCommentText);
+  }
+  if (code == '{') return "{left-curly}";
+  if (code == '}') return "{right-curly}";
+  std::string text = "{";
+  text += static_cast<char>(static_cast<unsigned char>(code));
+  text += '}';
+  return text;
+}
+
+std::string hexName(std::int16_t code) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const unsigned low = static_cast<std::uint16_t>(code) & 0xFFu;
+  return {kDigits[low >> 4], kDigits[low & 0xFu]};
+}
+
+void SceneWriter::writeHeader(std::string_view fontFileName, const FontHeader& header) {
+  scene_.writeItem("{'");
+  scene_.writeItem(fontFileName);
+  scene_.writeItem("'");
+  const TemplateValue size[] = {TemplateValue::int32(header.fileSize),
+                                TemplateValue::int16(header.charCount),
+                                TemplateValue::int16(header.firstCode)};
+  writeRendered(scene_, scratch_, templates().sizeLine, size, location::kSceneTemplate);
+  scene_.endLine();
+  const TemplateValue geometry[] = {TemplateValue::int16(header.xSize),
+                                    TemplateValue::int16(header.ySize),
+                                    TemplateValue::int16(header.bytesPerChar)};
+  writeRendered(scene_, scratch_, templates().geometryLine, geometry, location::kSceneTemplate);
+  scene_.endLine();
+  // Floating-point division by zero is a failure here, never an infinity.
+  if (header.ySize == 0) raiseFailure(FailureCode::kDivisionByZero, location::kScale);
+  scale_ = 10.0 / header.ySize;
+}
+
+std::string SceneWriter::openCharacterBlock(std::int16_t code) {
+  scene_.endLine();
+  scene_.writeItem("DECLARE Char_");
+  scene_.writeItem(hexName(code));
+  scene_.writeItem(" = ");
+  std::string comment = commentText(code);
+  scene_.writeItem(comment);
+  scene_.endLine();
+  scene_.writeItem("   OBJECT");
+  scene_.endLine();
+  scene_.writeItem("       UNION");
+  scene_.endLine();
+  return comment;
+}
+
+void SceneWriter::closeCharacterBlock() {
+  scene_.writeItem("       END_UNION");
+  scene_.endLine();
+  const TemplateValue scale[] = {TemplateValue::dbl(scale_), TemplateValue::dbl(scale_),
+                                 TemplateValue::dbl(scale_)};
+  writeRendered(scene_, scratch_, templates().scaleLine, scale, location::kSceneTemplate);
+  scene_.endLine();
+  scene_.writeItem("       COLOR Red");
+  scene_.endLine();
+  scene_.writeItem("   END_OBJECT");
+  scene_.endLine();
+}
+
+}  // namespace glyphray

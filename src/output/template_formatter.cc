@@ -1,0 +1,641 @@
+#include "output/template_formatter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "output/decimal_digits.h"
+
+namespace glyphray {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Scanning
+
+constexpr int kMaxNumericFieldLength = 24;
+
+enum class ScanResult : std::uint8_t { kField, kEnd, kFieldTooLong };
+
+// Where the characters of a numeric field are going once its prefix is read.
+enum class FieldState : std::uint8_t { kIntegerPart, kFractionPart, kSuffix };
+
+bool numericFieldStartsAt(std::string_view t, std::size_t i) {
+  if (i >= t.size()) return false;
+  const bool hasNext = i + 1 < t.size();
+  switch (t[i]) {
+    case '#':
+      return true;
+    case '.':
+      return hasNext && t[i + 1] == '#';
+    case '$':
+      return hasNext && t[i + 1] == '$';
+    case '*':
+      return hasNext && t[i + 1] == '*';
+    default:
+      return false;
+  }
+}
+
+// Reads the numeric field that starts at `pos` (numericFieldStartsAt() is
+// true there), leaving `pos` after it.
+ScanResult scanNumericField(std::string_view t, std::size_t& pos, bool leadingPlus,
+                            TemplateField& field) {
+  field = TemplateField{};
+  field.leadingPlus = leadingPlus;
+  int positions = leadingPlus ? 1 : 0;
+  int fraction = 0;
+  FieldState state = FieldState::kIntegerPart;
+  switch (t[pos]) {
+    case '#':
+      positions += 1;
+      pos += 1;
+      break;
+    case '.':
+      field.hasPoint = true;
+      state = FieldState::kFractionPart;
+      pos += 1;
+      break;
+    case '$':
+      field.dollar = true;
+      positions += 2;
+      pos += 2;
+      break;
+    case '*':
+      field.asteriskFill = true;
+      positions += 2;
+      pos += 2;
+      if (pos < t.size() && t[pos] == '$') {
+        field.dollar = true;
+        positions += 1;
+        pos += 1;
+      }
+      break;
+    default:
+      break;
+  }
+  while (state != FieldState::kSuffix && pos < t.size()) {
+    const char ch = t[pos];
+    if (state == FieldState::kIntegerPart) {
+      switch (ch) {
+        case ',':
+          field.thousands = true;
+          [[fallthrough]];
+        case '#':
+          ++positions;
+          ++pos;
+          continue;
+        case '.':
+          field.hasPoint = true;
+          state = FieldState::kFractionPart;
+          ++pos;
+          continue;
+        default:
+          state = FieldState::kSuffix;
+          continue;
+      }
+    }
+    if (ch == '#') {
+      ++fraction;
+      ++pos;
+    } else {
+      state = FieldState::kSuffix;
+    }
+  }
+  if (t.compare(pos, 5, "^^^^^") == 0) {
+    field.exponentDigits = 3;
+    pos += 5;
+  } else if (t.compare(pos, 4, "^^^^") == 0) {
+    field.exponentDigits = 2;
+    pos += 4;
+  }
+  if (!leadingPlus && pos < t.size() && (t[pos] == '-' || t[pos] == '+')) {
+    field.trailingSign =
+        t[pos] == '-' ? TemplateField::TrailingSign::kMinus : TemplateField::TrailingSign::kPlus;
+    ++pos;
+  }
+  if (positions + (field.hasPoint ? 1 : 0) + fraction > kMaxNumericFieldLength) {
+    return ScanResult::kFieldTooLong;
+  }
+  field.positions = static_cast<std::uint8_t>(positions);
+  field.fractionDigits = static_cast<std::uint8_t>(fraction);
+  return ScanResult::kField;
+}
+
+// Appends the literal text from `pos` to the next field to `literal` and
+// reads that field into `field`, leaving `pos` after it; or appends the rest
+// of the template (kEnd); or stops in front of an over-long numeric field.
+ScanResult scanToField(std::string_view t, std::size_t& pos, std::string& literal,
+                       TemplateField& field) {
+  while (pos < t.size()) {
+    const char ch = t[pos];
+    // The last character starts nothing but a one-character field.
+    if (pos + 1 == t.size() && ch != '#' && ch != '!' && ch != '&') {
+      literal += ch;
+      ++pos;
+      break;
+    }
+    switch (ch) {
+      case '#':
+      case '.':
+      case '$':
+      case '*':
+        if (numericFieldStartsAt(t, pos)) {
+          const std::size_t start = pos;
+          const ScanResult result = scanNumericField(t, pos, false, field);
+          if (result == ScanResult::kFieldTooLong) pos = start;
+          return result;
+        }
+        break;
+      case '+':
+        if (numericFieldStartsAt(t, pos + 1)) {
+          const std::size_t start = pos;
+          ++pos;
+          const ScanResult result = scanNumericField(t, pos, true, field);
+          if (result == ScanResult::kFieldTooLong) pos = start;
+          return result;
+        }
+        break;
+      case '!':
+      case '&':
+        field = TemplateField{};
+        field.kind = TemplateField::Kind::kString;
+        field.width = ch == '!' ? 1 : TemplateField::kWholeText;
+        ++pos;
+        return ScanResult::kField;
+      case '\\': {
+        std::size_t close = pos + 1;
+        while (close < t.size() && t[close] == ' ') ++close;
+        if (close < t.size() && t[close] == '\\') {
+          field = TemplateField{};
+          field.kind = TemplateField::Kind::kString;
+          field.width = static_cast<int>(close - pos + 1);
+          pos = close + 1;
+          return ScanResult::kField;
+        }
+        break;
+      }
+      case '_':
+        // Never the last character here, so there is one to take.
+        literal += t[pos + 1];
+        pos += 2;
+        continue;
+      default:
+        break;
+    }
+    literal += ch;
+    ++pos;
+  }
+  return ScanResult::kEnd;
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+// Room for one rendered numeric field: two markers, 28 characters for sign,
+// dollar, digits and separators, the leading "0", the point, 23 fraction
+// digits, five for the exponent and the trailing sign make 61; the shortcut
+// below also writes whole blocks past its end.
+constexpr std::size_t kMaxNumberText = 128;
+
+// Literal text is copied in blocks of this size, past its end: the stored
+// literals carry this many bytes of padding, the line buffer as much room.
+constexpr std::size_t kCopyBlock = 16;
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of `v` ending just before `end`; returns the
+// first one.
+char* writeDigitsBackwards(std::uint64_t v, char* end) {
+  while (v >= 100) {
+    const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
+    v /= 100;
+    end -= 2;
+    end[0] = kDigitPairs[pair];
+    end[1] = kDigitPairs[pair + 1];
+  }
+  if (v >= 10) {
+    const std::size_t pair = static_cast<std::size_t>(v) * 2;
+    end -= 2;
+    end[0] = kDigitPairs[pair];
+    end[1] = kDigitPairs[pair + 1];
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+char* repeat(char* p, char ch, int count) {
+  for (int i = 0; i < count; ++i) *p++ = ch;
+  return p;
+}
+
+void setZero(DecimalDigits& d) {
+  d.digits[0] = '0';
+  d.n = 1;
+  d.e = 0;
+}
+
+// Cuts D to its first `keep` digits, raising the kept digits by one unit in
+// their last place when the first dropped digit is 5 or more. A value that
+// drops to zero keeps its sign.
+void keepDigits(DecimalDigits& d, int keep) {
+  if (keep >= d.n) return;
+  if (keep < 0) {
+    setZero(d);
+    return;
+  }
+  const bool up = d.digits[keep] >= '5';
+  d.e += d.n - keep;
+  d.n = keep;
+  if (!up) {
+    if (keep == 0) setZero(d);
+    return;
+  }
+  int i = keep - 1;
+  while (i >= 0 && d.digits[i] == '9') {
+    d.digits[i] = '0';
+    --i;
+  }
+  if (i >= 0) {
+    ++d.digits[i];
+    return;
+  }
+  // All nines, or nothing kept: one unit of the next higher place.
+  d.e += keep;
+  d.digits[0] = '1';
+  d.n = 1;
+}
+
+// The sign as the field shows it, and whether it stands in front.
+struct SignPlacement {
+  char sign;
+  bool inFront;
+};
+
+SignPlacement placeSign(const TemplateField& f, char sign) {
+  if (sign == ' ' && (f.leadingPlus || f.trailingSign == TemplateField::TrailingSign::kPlus)) {
+    sign = '+';
+  }
+  return {sign, sign != ' ' && f.trailingSign == TemplateField::TrailingSign::kNone};
+}
+
+// The part before the point: marker or fill, sign, "$", the `m` integer
+// digits of `d` (then zeros), separators, and the "0" that a value below one
+// gets when a position is free for it. `c` is the width all that needs.
+char* writeIntegerPart(const TemplateField& f, const DecimalDigits& d, SignPlacement sign, int m,
+                       bool separators, int c, char* p) {
+  int fill = 0;
+  bool leadingZero = false;
+  if (c > f.positions) {
+    *p++ = '%';
+  } else {
+    fill = f.positions - c;
+    if (m == 0 && fill > 0) {
+      leadingZero = true;
+      --fill;
+    }
+  }
+  p = repeat(p, f.asteriskFill ? '*' : ' ', fill);
+  if (sign.inFront) *p++ = sign.sign;
+  if (f.dollar) *p++ = '$';
+  for (int i = 0; i < m; ++i) {
+    if (separators && i > 0 && (m - i) % 3 == 0) *p++ = ',';
+    *p++ = i < d.n ? d.digits[i] : '0';
+  }
+  if (leadingZero) *p++ = '0';
+  return p;
+}
+
+// The point and the fraction digits: `zeros` zeros, the digits of D after
+// the first `used`, then zeros to the field's end.
+char* writeFractionPart(const TemplateField& f, const DecimalDigits& d, int used, int zeros,
+                        char* p) {
+  if (!f.hasPoint) return p;
+  *p++ = '.';
+  const int width = f.fractionDigits;
+  zeros = std::min(zeros, width);
+  p = repeat(p, '0', zeros);
+  const int shown = std::max(0, std::min(d.n - used, width - zeros));
+  std::memcpy(p, d.digits + used, static_cast<std::size_t>(shown));
+  p += shown;
+  return repeat(p, '0', width - zeros - shown);
+}
+
+char* writeExponentForm(const TemplateField& f, const DecimalDigits& value, SignPlacement sign,
+                        char letter, int exponentDigits, char* p) {
+  const bool signPlace = f.trailingSign == TemplateField::TrailingSign::kNone;
+  int a = std::max(0, f.positions - (f.dollar ? 1 : 0) - (signPlace ? 1 : 0));
+  int t = a + f.fractionDigits;
+  if (t == 0) a = t = 1;
+  DecimalDigits d = value;
+  int exponent = 0;
+  if (d.isZero()) {
+    a = std::min(a, 1);
+  } else {
+    keepDigits(d, t);
+    exponent = d.n + d.e - a;
+  }
+  const int c = a + (sign.inFront ? 1 : 0) + (f.dollar ? 1 : 0);
+  p = writeIntegerPart(f, d, sign, a, false, c, p);
+  p = writeFractionPart(f, d, std::min(a, d.n), 0, p);
+  *p++ = letter;
+  *p++ = exponent < 0 ? '-' : '+';
+  // |exponent| stays below 400 for every double; the place that does not
+  // fit shows "%".
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  if (exponentDigits == 3) {
+    *p++ = magnitude >= 1000 ? '%' : static_cast<char>('0' + magnitude / 100);
+  }
+  *p++ = (exponentDigits == 2 && magnitude >= 100) ? '%'
+                                                   : static_cast<char>('0' + magnitude / 10 % 10);
+  *p++ = static_cast<char>('0' + magnitude % 10);
+  return p;
+}
+
+// Renders a numeric value into a numeric field; at most kMaxNumberText
+// characters.
+char* renderNumber(const TemplateField& f, const DecimalDigits& value, char letter, char* p) {
+  const SignPlacement sign = placeSign(f, value.sign);
+  if (value.special != DecimalDigits::Special::kNone) {
+    *p++ = '%';
+    if (value.sign == '-') *p++ = '-';
+    const char* text = value.special == DecimalDigits::Special::kInfinity ? "INF" : "NAN";
+    std::memcpy(p, text, 3);
+    return p + 3;
+  }
+  if (f.exponentDigits != 0) {
+    p = writeExponentForm(f, value, sign, letter, f.exponentDigits, p);
+  } else {
+    DecimalDigits d = value;
+    keepDigits(d, d.n + d.e + f.fractionDigits);
+    const int m = d.isZero() ? 0 : std::max(0, d.n + d.e);
+    const int separators = f.thousands && m > 0 ? (m - 1) / 3 : 0;
+    const int c = m + separators + (sign.inFront ? 1 : 0) + (f.dollar ? 1 : 0);
+    if (c - f.positions >= 5) {
+      *p++ = '%';
+      p = writeExponentForm(f, value, sign, letter, 2, p);
+    } else {
+      p = writeIntegerPart(f, d, sign, m, f.thousands, c, p);
+      p = writeFractionPart(f, d, std::min(m, d.n), d.n + d.e < 0 ? -(d.n + d.e) : 0, p);
+    }
+  }
+  if (f.trailingSign != TemplateField::TrailingSign::kNone) *p++ = sign.sign;
+  return p;
+}
+
+// Values below 2^31 in magnitude that are whole or halves: the digits need no
+// scaling. Gives twice the value.
+bool halfIntegral(const TemplateValue& v, std::int64_t& twice) {
+  double x;
+  switch (v.kind) {
+    case TemplateValue::Kind::kInt16:
+      twice = 2 * std::int64_t{v.i16};
+      return true;
+    case TemplateValue::Kind::kInt32:
+      twice = 2 * std::int64_t{v.i32};
+      return true;
+    case TemplateValue::Kind::kSingle:
+      x = 2.0 * static_cast<double>(v.f32);
+      break;
+    case TemplateValue::Kind::kDouble:
+      x = 2.0 * v.f64;
+      break;
+    default:
+      return false;
+  }
+  if (!(x > -4294967296.0 && x < 4294967296.0)) return false;
+  twice = static_cast<std::int64_t>(x);
+  return static_cast<double>(twice) == x;
+}
+
+// The shortcut for a plain field and a half-integral value that fits it:
+// what renderNumber() writes then, without the digit scaling. Returns
+// nullptr when the value does not fit (the marker cases, and a zero without
+// a free position for its "0"), which the general path renders. The
+// integer part is laid out right-aligned in a blank block and moved with
+// fixed-size copies that later characters overwrite: no exact-length copy
+// calls on the program's hottest path.
+char* renderHalfIntegral(const TemplateField& f, std::int64_t twice, char* p) {
+  const bool negative = twice < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(twice) : static_cast<std::uint64_t>(twice);
+  std::uint64_t whole = magnitude >> 1;
+  bool half = (magnitude & 1) != 0;
+  if (f.fractionDigits == 0 && half) {
+    ++whole;  // a half rounds away from zero
+    half = false;
+  }
+  // Blanks, then sign and digits ending at `end`; a zero shows its "0".
+  char block[64];
+  std::memset(block, ' ', 32);
+  char* const end = block + 32;
+  char* first = writeDigitsBackwards(whole, end);
+  if (negative) *--first = '-';
+  const int positions = f.positions;
+  if (end - first > positions) return nullptr;
+  std::memcpy(p, end - positions, 32);
+  p += positions;
+  if (f.hasPoint) {
+    *p++ = '.';
+    std::memset(p, '0', 32);
+    *p = half ? '5' : '0';
+    p += f.fractionDigits;
+  }
+  return p;
+}
+
+char exponentLetter(TemplateValue::Kind kind) {
+  return kind == TemplateValue::Kind::kDouble ? 'D' : 'E';
+}
+
+// Collects the text of one call on the stack and hands it to the output in
+// large pieces. The write position is the caller's own `char*`, passed in
+// and returned, so that it can stay in a register while characters are
+// stored.
+class LineBuffer {
+ public:
+  explicit LineBuffer(std::string& out) : out_(out) {}
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+
+  char* start() { return buffer_; }
+
+  // Room for `length` more characters at p: the text before p goes to the
+  // output when there is not. Returns the position to write at.
+  char* reserve(char* p, std::size_t length) {
+    if (static_cast<std::size_t>(buffer_ + kSize - p) >= length) return p;
+    return flush(p);
+  }
+
+  // Literal text of a prepared template, readable kCopyBlock bytes past
+  // its end.
+  char* putLiteral(char* p, const char* text, std::size_t length) {
+    if (static_cast<std::size_t>(buffer_ + kSize - p) < length) {
+      p = flush(p);
+      if (length > kSize) {
+        out_.append(text, length);
+        return p;
+      }
+    }
+    for (std::size_t i = 0; i < length; i += kCopyBlock) std::memcpy(p + i, text + i, kCopyBlock);
+    return p + length;
+  }
+
+  char* put(char* p, const char* text, std::size_t length) {
+    if (static_cast<std::size_t>(buffer_ + kSize - p) < length) {
+      p = flush(p);
+      if (length > kSize) {
+        out_.append(text, length);
+        return p;
+      }
+    }
+    std::memcpy(p, text, length);
+    return p + length;
+  }
+
+  char* putRepeated(char* p, char ch, std::size_t count) {
+    while (count > 0) {
+      if (p == buffer_ + kSize) p = flush(p);
+      const std::size_t piece = std::min(count, static_cast<std::size_t>(buffer_ + kSize - p));
+      std::memset(p, ch, piece);
+      p += piece;
+      count -= piece;
+    }
+    return p;
+  }
+
+  // Hands the text before p to the output; returns the start.
+  char* flush(const char* p) {
+    out_.append(buffer_, static_cast<std::size_t>(p - buffer_));
+    return buffer_;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 512;
+  std::string& out_;
+  // kSize for the text, and room for the last block of a literal.
+  char buffer_[kSize + kCopyBlock];
+};
+
+// Renders one value into one field by the general path, at p (with
+// kMaxNumberText free). Returns the new position, or nullptr with `error`
+// set on a mismatch of kinds.
+char* renderValue(const TemplateField& field, const TemplateValue& value, LineBuffer& line,
+                  char* p, int& error) {
+  const bool textValue = value.kind == TemplateValue::Kind::kText;
+  if (field.kind == TemplateField::Kind::kNumeric) {
+    if (textValue) {
+      error = kFormatTypeMismatch;
+      return nullptr;
+    }
+    return renderNumber(field, decimalDigits(value), exponentLetter(value.kind), p);
+  }
+  if (!textValue) {
+    error = kFormatTypeMismatch;
+    return nullptr;
+  }
+  if (field.width == TemplateField::kWholeText) {
+    return line.put(p, value.str.data(), value.str.size());
+  }
+  const auto width = static_cast<std::size_t>(field.width);
+  const std::size_t taken = std::min(width, value.str.size());
+  p = line.put(p, value.str.data(), taken);
+  return line.putRepeated(p, ' ', width - taken);
+}
+
+}  // namespace
+
+PreparedTemplate::PreparedTemplate(std::string_view text) {
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t begin = literals_.size();
+    TemplateField field;
+    const ScanResult result = scanToField(text, pos, literals_, field);
+    const auto length = static_cast<std::uint32_t>(literals_.size() - begin);
+    if (result != ScanResult::kField) {
+      tailBegin_ = static_cast<std::uint32_t>(begin);
+      tailLength_ = length;
+      endsInTooLongField_ = result == ScanResult::kFieldTooLong;
+      literals_.append(kCopyBlock, '\0');
+      return;
+    }
+    slots_.push_back(Slot{static_cast<std::uint32_t>(begin), length, field.isPlain(), field});
+  }
+}
+
+int PreparedTemplate::fill(std::span<const TemplateValue> values, std::string& out,
+                           bool shortcuts) const {
+  if (values.empty()) return kFormatOk;
+  LineBuffer line(out);
+  char* p = line.start();
+  const Slot* const slots = slots_.data();
+  const std::size_t count = slots_.size();
+  const char* const literals = literals_.data();
+  std::size_t next = count;  // the pending field; count for none
+  int error = kFormatOk;
+  for (const TemplateValue& value : values) {
+    if (next == count) {
+      // An empty template, or one without a usable field, fails here.
+      if (count == 0) {
+        p = line.putLiteral(p, literals + tailBegin_, tailLength_);
+        error = kFormatIllegalFunctionCall;
+        break;
+      }
+      next = 0;
+      p = line.putLiteral(p, literals + slots[0].literalBegin, slots[0].literalLength);
+    }
+    const Slot& slot = slots[next];
+    p = line.reserve(p, kMaxNumberText);
+    char* end = nullptr;
+    std::int64_t twice;
+    if (shortcuts && slot.plain && halfIntegral(value, twice)) {
+      end = renderHalfIntegral(slot.field, twice, p);
+    }
+    if (end == nullptr) {
+      end = renderValue(slot.field, value, line, p, error);
+      if (end == nullptr) break;
+    }
+    p = end;
+    ++next;
+    if (next < count) {
+      p = line.putLiteral(p, literals + slots[next].literalBegin, slots[next].literalLength);
+    } else {
+      p = line.putLiteral(p, literals + tailBegin_, tailLength_);
+      if (endsInTooLongField_) {
+        error = kFormatIllegalFunctionCall;
+        break;
+      }
+    }
+  }
+  line.flush(p);
+  return error;
+}
+
+int format(const PreparedTemplate& tmpl, std::span<const TemplateValue> values, std::string& out) {
+  return tmpl.fill(values, out, true);
+}
+
+int format(const PreparedTemplate& tmpl, std::initializer_list<TemplateValue> values,
+           std::string& out) {
+  return format(tmpl, std::span<const TemplateValue>(values.begin(), values.size()), out);
+}
+
+int formatGeneral(const PreparedTemplate& tmpl, std::span<const TemplateValue> values,
+                  std::string& out) {
+  return tmpl.fill(values, out, false);
+}
+
+int format(std::string_view tmpl, std::span<const TemplateValue> values, std::string& out) {
+  if (values.empty()) return kFormatOk;
+  return format(PreparedTemplate(tmpl), values, out);
+}
+
+int format(std::string_view tmpl, std::initializer_list<TemplateValue> values, std::string& out) {
+  return format(tmpl, std::span<const TemplateValue>(values.begin(), values.size()), out);
+}
+
+}  // namespace glyphray

@@ -1,0 +1,224 @@
+// Helpers for the tests that work on the real operating system: temporary
+// directories, whole-file reads and writes, font files as bytes, and runs of
+// the glyphray binary with a chosen standard input, user and file limit.
+#pragma once
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glyphray::posix_test {
+
+// Whether this build runs under the address and undefined-behaviour
+// sanitizers, whose runtimes need file descriptors of their own at any
+// moment: a run limited to one free descriptor cannot be tested there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// The user the tests run the program as when access must be refused (the
+// tests themselves run as root in CI, and root is refused nothing).
+inline constexpr uid_t kUnprivilegedId = 65534;
+
+inline void check(bool ok, std::string_view what) {
+  if (!ok) throw std::runtime_error(std::string(what) + ": errno " + std::to_string(errno));
+}
+
+// A directory under /tmp, open to every user, removed with its content.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/glyphray-test-XXXXXX";
+    check(::mkdtemp(pattern) != nullptr, "mkdtemp");
+    path_ = pattern;
+    check(::chmod(path_.c_str(), 0777) == 0, "chmod");
+  }
+  ~TempDir() {
+    ::nftw(
+        path_.c_str(),
+        [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+inline bool exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The whole file, or nullopt when it cannot be read.
+inline std::optional<std::string> readFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return bytes;
+}
+
+inline void writeFile(const std::string& path, std::string_view bytes, mode_t mode = 0644) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  check(fd >= 0, "open " + path);
+  check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
+  ::close(fd);
+  check(::chmod(path.c_str(), mode) == 0, "chmod");  // the umask must not narrow it
+}
+
+// A font file: the seven header bytes (the size field holding the file's
+// real length), then the glyph bytes as given.
+inline std::string fontFile(int count, int firstCode, int xSize, int ySize, int bytesPerChar,
+                            std::string_view glyphs) {
+  const std::size_t size = 7 + glyphs.size();
+  std::string bytes;
+  for (std::size_t value :
+       {size & 0xFFu, (size >> 8) & 0xFFu, static_cast<std::size_t>(count),
+        static_cast<std::size_t>(firstCode), static_cast<std::size_t>(xSize),
+        static_cast<std::size_t>(ySize), static_cast<std::size_t>(bytesPerChar)}) {
+    bytes += static_cast<char>(static_cast<unsigned char>(value & 0xFFu));
+  }
+  bytes += glyphs;
+  return bytes;
+}
+
+// The glyphray binary at a place every user may run it from: the build
+// directory may lie below a directory closed to others.
+inline const std::string& binaryForAnyUser() {
+  static TempDir dir;
+  static const std::string path = [] {
+    const std::string copy = dir / "glyphray";
+    const auto bytes = readFile(GLYPHRAY_BINARY);
+    check(bytes.has_value(), "read " GLYPHRAY_BINARY);
+    writeFile(copy, *bytes, 0755);
+    return copy;
+  }();
+  return path;
+}
+
+inline bool runningAsRoot() {
+  return ::geteuid() == 0;
+}
+
+// A file descriptor of an anonymous in-memory file holding `bytes`, at its
+// start.
+inline int memoryFile(std::string_view bytes) {
+  const int fd = ::memfd_create("glyphray-test", MFD_CLOEXEC);
+  check(fd >= 0, "memfd_create");
+  check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
+  check(::lseek(fd, 0, SEEK_SET) == 0, "lseek");
+  return fd;
+}
+
+struct RunOptions {
+  std::string directory;          // the working directory of the run
+  std::vector<std::string> args;  // after the program's name
+  // Standard input: these bytes and then its end; nullopt gives an input
+  // that never ends (/dev/zero: every key check drops a byte 0).
+  std::optional<std::string> input;
+  bool unprivileged = false;           // run as user and group 65534 (when we are root)
+  std::optional<rlim_t> maxOpenFiles;  // RLIMIT_NOFILE of the run
+  bool outputGone = false;             // standard output a pipe whose reader has already gone
+};
+
+struct RunResult {
+  int status = -1;     // exit status, or -1 when killed
+  int signal = 0;      // the signal that ended it, if any
+  std::string output;  // everything written to standard output
+};
+
+// Runs glyphray to its end, standard output into memory. A run that hangs
+// is ended by SIGALRM after a minute.
+inline RunResult runGlyphray(const RunOptions& options) {
+  const std::string binary = options.unprivileged ? binaryForAnyUser() : GLYPHRAY_BINARY;
+  const int in =
+      options.input ? memoryFile(*options.input) : ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  check(in >= 0, "stdin");
+  const int out = memoryFile("");
+  int gone[2] = {-1, -1};
+  if (options.outputGone) {
+    check(::pipe2(gone, O_CLOEXEC) == 0, "pipe2");
+    ::close(gone[0]);
+  }
+  std::vector<std::string> argv{binary};
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  check(pid >= 0, "fork");
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    const int stdoutFd = options.outputGone ? gone[1] : out;
+    if (::dup2(in, 0) < 0 || ::dup2(stdoutFd, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(120);
+    ::close_range(3, ~0U, 0);
+    if (::chdir(options.directory.c_str()) != 0) ::_exit(121);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (options.unprivileged && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 ||
+          ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 ||
+          ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0) {
+        ::_exit(122);
+      }
+    }
+    if (options.maxOpenFiles) {
+      const rlimit files{*options.maxOpenFiles, *options.maxOpenFiles};
+      if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(123);
+    }
+    ::alarm(60);
+    ::execv(cargv[0], cargv.data());
+    ::_exit(124);
+  }
+  ::close(in);
+  if (options.outputGone) ::close(gone[1]);
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  RunResult result;
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  ::lseek(out, 0, SEEK_SET);
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(out, buffer, sizeof buffer)) > 0) {
+    result.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out);
+  return result;
+}
+
+}  // namespace glyphray::posix_test
