@@ -2,10 +2,11 @@
 // keyboard that plays back a script of polls, and CR LF line helpers.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"

@@ -24,8 +24,8 @@ struct PowerOfTen {
   int exponent;
 };
 
-// x in [2^-1074, 2^1024) needs k in [-323, 309] and k + 1, so 10^-k for
-// -k in [-310, 323].
+// For x in [2^-1074, 2^1024) the first k tried lies in [-323, 308] and the
+// second one above it, so 10^-k is needed for -k in [-309, 323].
 constexpr int kMinPower = -310;
 constexpr int kMaxPower = 323;
 constexpr int kPowerCount = kMaxPower - kMinPower + 1;
@@ -111,7 +111,7 @@ constexpr Extended kOneTenth{0xCCCCCCCCCCCCCCCDu, -67};
 constexpr std::uint64_t kRaiseThreshold = ~std::uint64_t{0} - 921;
 constexpr std::uint64_t kAddedUnits = 922;
 
-// floor(b * log10(2)), exact for |b| <= 1650 and beyond the range used here.
+// floor(b * log10(2)); exact for |b| <= 1200, which covers every double.
 constexpr int floorLog10Pow2(int b) {
   return (b * 78913) >> 18;
 }

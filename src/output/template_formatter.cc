@@ -431,7 +431,7 @@ char* renderHalfIntegral(const TemplateField& f, std::int64_t twice, char* p) {
   }
   // Blanks, then sign and digits ending at `end`; a zero shows its "0".
   char block[64];
-  std::memset(block, ' ', 32);
+  std::memset(block, ' ', sizeof block);
   char* const end = block + 32;
   char* first = writeDigitsBackwards(whole, end);
   if (negative) *--first = '-';
@@ -524,8 +524,8 @@ class LineBuffer {
 // Renders one value into one field by the general path, at p (with
 // kMaxNumberText free). Returns the new position, or nullptr with `error`
 // set on a mismatch of kinds.
-char* renderValue(const TemplateField& field, const TemplateValue& value, LineBuffer& line,
-                  char* p, int& error) {
+char* renderValue(const TemplateField& field, const TemplateValue& value, LineBuffer& line, char* p,
+                  int& error) {
   const bool textValue = value.kind == TemplateValue::Kind::kText;
   if (field.kind == TemplateField::Kind::kNumeric) {
     if (textValue) {

@@ -139,7 +139,10 @@ class PreparedTemplate {
 // - 5 for an empty template, a template without a field, or a numeric field
 //   over 24 characters when the scan reaches it;
 // - 13 for a text value in a numeric field or a number in a string field;
-// leaving in `out` what was appended before the error.
+// leaving in `out` what was appended before the error. A value five or more
+// characters too wide takes the exponent form with a two-digit exponent.
+// Infinities and not-a-number, which the program never produces, show as
+// "%INF", "%-INF" and "%NAN" in place of the field.
 int format(std::string_view tmpl, std::span<const TemplateValue> values, std::string& out);
 int format(std::string_view tmpl, std::initializer_list<TemplateValue> values, std::string& out);
 

@@ -26,7 +26,8 @@ void endRun(OpenFiles& files);
 // The program's top level: runs `run`, then endRun(). A RunFailure from
 // either is reported, every file still open is closed (further close
 // failures reported the same way), the prompt is shown when `keyboard` is
-// interactive, and 255 is returned; otherwise 0.
+// interactive, and 255 is returned; otherwise 0. Running out of memory
+// (std::bad_alloc) takes the same path under the message "Out of memory".
 int runToEnd(OpenFiles& files, ConsoleDevice& console, Keyboard& keyboard,
              const std::function<void()>& run);
 

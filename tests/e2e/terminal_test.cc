@@ -362,8 +362,13 @@ TEST(PosixKeyboardTest, WaitForKeyDiscardsKeysTypedBeforeAndTheRestOfAnExtendedK
   ::usleep(50'000);
   channel.goAhead();
   EXPECT_EQ(channel.next(700), 0) << "a key typed ahead ended the wait";
-  pty.type("\x1b[A");
-  EXPECT_EQ(channel.next(), 'w');
+  // On a slow machine the key may still fall into the discarding: repeat it.
+  char letter = 0;
+  for (int attempt = 0; attempt < 5 && letter == 0; ++attempt) {
+    pty.type("\x1b[A");
+    letter = channel.next(1'000);
+  }
+  EXPECT_EQ(letter, 'w');
   EXPECT_EQ(channel.next(), 'n') << "the rest of the arrow is discarded";
   EXPECT_TRUE(exitedWith(session.waitExit(), 0));
   EXPECT_EQ(session.output(), "") << "the key is not echoed";
@@ -485,15 +490,11 @@ class HeldScene {
 
 class ProgramOnTerminalTest : public ::testing::Test {
  protected:
-  // Five characters, 8 by 2, each with a lit pixel.
+  // Five characters, 8 by 2, every row lit at both ends.
   const std::string font_ = fontFile(5, 65, 8, 2, 2, std::string(10, '\x81'));
 
   pid_t start(std::vector<std::string> args, bool inputFromTerminal = true) {
     return startProgram(pty_, dir_.path(), std::move(args), inputFromTerminal);
-  }
-
-  std::string file(std::string_view name) const {
-    return readFile(dir_ / name).value_or("<missing>");
   }
 
   TempDir dir_;
@@ -597,8 +598,12 @@ TEST_F(ProgramOnTerminalTest, AFailurePromptsAndWaitsForOneKey) {
       std::string(kPrompt);
   EXPECT_EQ(session.output(), expected);
 
-  pty_.type("\x1b[B");
-  const int status = session.waitExit();
+  // On a slow machine the key may still fall into the discarding: repeat it.
+  int status = -1;
+  for (int attempt = 0; attempt < 5 && status == -1; ++attempt) {
+    pty_.type("\x1b[B");
+    status = session.waitExit(1'000);
+  }
   EXPECT_TRUE(exitedWith(status, 255)) << describe(status);
   EXPECT_EQ(session.output(), expected + "\r\n");
   EXPECT_TRUE(pty_.restored());

@@ -83,7 +83,9 @@ void expectCases(std::span<const Case> cases) {
   }
 }
 
-TEST(TemplateFormatterTest, WorkedExamples) {
+// The worked examples of the rendering rules, row by row, then the examples
+// given for their edge cases.
+TEST(TemplateFormatterTest, WorkedExamplesAndEdgeCases) {
   const Case cases[] = {
       {"##.##", {sgl(1.0f)}, "␣1.00"},
       {"##.##", {sgl(0.0f)}, "␣0.00"},
@@ -150,12 +152,7 @@ TEST(TemplateFormatterTest, WorkedExamples) {
       {"#.#######", {dbl(10.0 / 128)}, "0.0781250"},
       {"#.#######", {dbl(10.0 / 255)}, "0.0392157"},
       {"#.#######", {sgl(10.0f / 7.0f)}, "1.4285715"},
-  };
-  expectCases(cases);
-}
 
-TEST(TemplateFormatterTest, EdgeCases) {
-  const Case cases[] = {
       // Exactly filled: no fill, no marker.
       {"###.#", {sgl(999.5f)}, "999.5"},
       {"###", {i16(-99)}, "-99"},
