@@ -1,9 +1,12 @@
 #include "output/template_formatter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "output/decimal_digits.h"
 
@@ -389,6 +392,34 @@ char* renderNumber(const TemplateField& f, const DecimalDigits& value, char lett
 
 // Values below 2^31 in magnitude that are whole or halves: the digits need no
 // scaling. Gives twice the value.
+// Whether the single `f` is a whole multiple of 0.5 below 2^30 in
+// magnitude; `twice` gets 2f. Read off the bits: the pixel lines pass
+// millions of singles through here, and this avoids a round trip through
+// the floating-point unit for each.
+inline bool twiceOfSingle(float f, std::int64_t& twice) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  const std::uint32_t magnitude = bits & 0x7FFFFFFFu;
+  if (magnitude == 0) {
+    twice = 0;
+    return true;
+  }
+  // |f| = mantissa * 2^(exponent - 150), so 2|f| = mantissa * 2^(exponent - 149).
+  const int exponent = static_cast<int>(magnitude >> 23);
+  if (exponent == 0 || exponent >= 149 + 7) return false;  // tiny, huge, or not a number
+  const std::uint32_t mantissa = (magnitude & 0x7FFFFFu) | 0x800000u;
+  const int shift = 149 - exponent;
+  std::int64_t value;
+  if (shift <= 0) {
+    value = static_cast<std::int64_t>(mantissa) << -shift;
+  } else {
+    if (shift > 23 || (mantissa & ((1u << shift) - 1)) != 0) return false;
+    value = static_cast<std::int64_t>(mantissa >> shift);
+  }
+  twice = (bits >> 31) != 0 ? -value : value;
+  return true;
+}
+
 bool halfIntegral(const TemplateValue& v, std::int64_t& twice) {
   double x;
   switch (v.kind) {
@@ -399,8 +430,7 @@ bool halfIntegral(const TemplateValue& v, std::int64_t& twice) {
       twice = 2 * std::int64_t{v.i32};
       return true;
     case TemplateValue::Kind::kSingle:
-      x = 2.0 * static_cast<double>(v.f32);
-      break;
+      return twiceOfSingle(v.f32, twice);
     case TemplateValue::Kind::kDouble:
       x = 2.0 * v.f64;
       break;
@@ -412,13 +442,23 @@ bool halfIntegral(const TemplateValue& v, std::int64_t& twice) {
   return static_cast<double>(twice) == x;
 }
 
+constexpr std::uint64_t kPowersOfTen[] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
+
+// The number of decimal digits of v < 2^32, one for zero; no branches, as
+// the digit counts of neighbouring values vary.
+int digitCount(std::uint64_t v) {
+  v |= 1;
+  const int guess = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
+  return guess + (v >= kPowersOfTen[guess] ? 1 : 0);
+}
+
 // The shortcut for a plain field and a half-integral value that fits it:
 // what renderNumber() writes then, without the digit scaling. Returns
 // nullptr when the value does not fit (the marker cases, and a zero without
-// a free position for its "0"), which the general path renders. The
-// integer part is laid out right-aligned in a blank block and moved with
-// fixed-size copies that later characters overwrite: no exact-length copy
-// calls on the program's hottest path.
+// a free position for its "0"), which the general path renders. Blanks and
+// zeros go in fixed-size blocks that the following characters overwrite,
+// saving exact-length copy calls on the program's hottest path.
 char* renderHalfIntegral(const TemplateField& f, std::int64_t twice, char* p) {
   const bool negative = twice < 0;
   const std::uint64_t magnitude =
@@ -429,16 +469,15 @@ char* renderHalfIntegral(const TemplateField& f, std::int64_t twice, char* p) {
     ++whole;  // a half rounds away from zero
     half = false;
   }
-  // Blanks, then sign and digits ending at `end`; a zero shows its "0".
-  char block[64];
-  std::memset(block, ' ', sizeof block);
-  char* const end = block + 32;
-  char* first = writeDigitsBackwards(whole, end);
-  if (negative) *--first = '-';
+  // Right-aligned in the positions: blanks, the sign, the digits ("0" for
+  // zero).
   const int positions = f.positions;
-  if (end - first > positions) return nullptr;
-  std::memcpy(p, end - positions, 32);
-  p += positions;
+  if (digitCount(whole) + (negative ? 1 : 0) > positions) return nullptr;
+  std::memset(p, ' ', 32);
+  char* const end = p + positions;
+  char* const first = writeDigitsBackwards(whole, end);
+  if (negative) first[-1] = '-';
+  p = end;
   if (f.hasPoint) {
     *p++ = '.';
     std::memset(p, '0', 32);
@@ -446,6 +485,73 @@ char* renderHalfIntegral(const TemplateField& f, std::int64_t twice, char* p) {
     p += f.fractionDigits;
   }
   return p;
+}
+
+// Rendering tables. The pixel lines of a large font render millions of
+// values that are small halves or whole numbers in a handful of plain field
+// shapes; each shape gets one table of the shortcut's renderings, so that a
+// whole line is its literal text with the fields dropped in.
+
+// Values from -kTableHalves / 2 to (kTableHalves - 1) / 2, in halves.
+constexpr std::int64_t kTableHalves = 4096;
+constexpr std::size_t kTableSize = 2 * kTableHalves;
+// A rendering is kept in the bytes of one 64-bit word.
+constexpr std::uint32_t kMaxTabledWidth = 8;
+
+std::uint32_t fieldWidth(const TemplateField& f) {
+  return f.positions + (f.hasPoint ? 1u + f.fractionDigits : 0u);
+}
+
+// The table for the shape of the plain field `f`, built on first use and
+// kept for the life of the program. An entry is 0 where the shortcut does
+// not give a rendering of exactly the field's width (the general path then
+// renders the value).
+const std::uint64_t* renderingTable(const TemplateField& f) {
+  struct Table {
+    std::uint8_t positions;
+    bool hasPoint;
+    std::uint8_t fractionDigits;
+    std::unique_ptr<std::uint64_t[]> entries;
+  };
+  static std::mutex guard;
+  static std::vector<Table> tables;
+  std::lock_guard<std::mutex> lock(guard);
+  for (const Table& t : tables) {
+    if (t.positions == f.positions && t.hasPoint == f.hasPoint &&
+        t.fractionDigits == f.fractionDigits) {
+      return t.entries.get();
+    }
+  }
+  auto entries = std::make_unique<std::uint64_t[]>(kTableSize);
+  const std::uint32_t width = fieldWidth(f);
+  char text[kMaxNumberText];
+  for (std::size_t i = 0; i < kTableSize; ++i) {
+    const auto twice = static_cast<std::int64_t>(i) - kTableHalves;
+    const char* end = renderHalfIntegral(f, twice, text);
+    std::uint64_t entry = 0;
+    if (end != nullptr && end - text == static_cast<std::ptrdiff_t>(width)) {
+      std::memcpy(&entry, text, width);  // the first byte is never 0
+    }
+    entries[i] = entry;
+  }
+  tables.push_back(Table{f.positions, f.hasPoint, f.fractionDigits, std::move(entries)});
+  return tables.back().entries.get();
+}
+
+// Stores the first `width` (1 to 8) bytes of `entry` at p with overlapping
+// fixed-size stores, without touching p[width] and beyond.
+inline void storeRendering(char* p, std::uint64_t entry, std::uint32_t width) {
+  char bytes[8];
+  std::memcpy(bytes, &entry, 8);
+  if (width >= 4) {
+    std::memcpy(p, bytes, 4);
+    std::memcpy(p + width - 4, bytes + width - 4, 4);
+  } else if (width >= 2) {
+    std::memcpy(p, bytes, 2);
+    std::memcpy(p + width - 2, bytes + width - 2, 2);
+  } else {
+    p[0] = bytes[0];
+  }
 }
 
 char exponentLetter(TemplateValue::Kind kind) {
@@ -561,15 +667,60 @@ PreparedTemplate::PreparedTemplate(std::string_view text) {
       tailLength_ = length;
       endsInTooLongField_ = result == ScanResult::kFieldTooLong;
       literals_.append(kCopyBlock, '\0');
+      prepareTables();
       return;
     }
     slots_.push_back(Slot{static_cast<std::uint32_t>(begin), length, field.isPlain(), field});
   }
 }
 
+void PreparedTemplate::prepareTables() {
+  if (endsInTooLongField_ || slots_.empty()) return;
+  std::vector<TabledField> tabled;
+  std::string skeleton;
+  for (const Slot& slot : slots_) {
+    const std::uint32_t width = fieldWidth(slot.field);
+    if (!slot.plain || width == 0 || width > kMaxTabledWidth) return;
+    skeleton.append(literals_, slot.literalBegin, slot.literalLength);
+    tabled.push_back(TabledField{renderingTable(slot.field),
+                                 static_cast<std::uint32_t>(skeleton.size()), width});
+    skeleton.append(width, ' ');
+  }
+  skeleton.append(literals_, tailBegin_, tailLength_);
+  skeleton_ = std::move(skeleton);
+  tabled_ = std::move(tabled);
+}
+
+bool PreparedTemplate::fillFromTables(std::span<const TemplateValue> values,
+                                      std::string& out) const {
+  constexpr std::size_t kMaxFields = 16;
+  const std::size_t count = tabled_.size();
+  if (count > kMaxFields) return false;
+  std::uint64_t renderings[kMaxFields];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int64_t twice;
+    if (!halfIntegral(values[i], twice)) return false;
+    const auto index = static_cast<std::uint64_t>(twice + kTableHalves);
+    if (index >= kTableSize) return false;
+    renderings[i] = tabled_[i].renderings[index];
+    if (renderings[i] == 0) return false;
+  }
+  const std::size_t start = out.size();
+  out.append(skeleton_);
+  char* const line = out.data() + start;
+  for (std::size_t i = 0; i < count; ++i) {
+    storeRendering(line + tabled_[i].offset, renderings[i], tabled_[i].width);
+  }
+  return true;
+}
+
 int PreparedTemplate::fill(std::span<const TemplateValue> values, std::string& out,
                            bool shortcuts) const {
   if (values.empty()) return kFormatOk;
+  if (shortcuts && !tabled_.empty() && values.size() == tabled_.size() &&
+      fillFromTables(values, out)) {
+    return kFormatOk;
+  }
   LineBuffer line(out);
   char* p = line.start();
   const Slot* const slots = slots_.data();

@@ -119,7 +119,20 @@ class PreparedTemplate {
     TemplateField field;
   };
 
+  // Where a field's rendering goes in the skeleton line, and the table of
+  // renderings for its shape (see fillFromTables).
+  struct TabledField {
+    const std::uint64_t* renderings;
+    std::uint32_t offset;
+    std::uint32_t width;
+  };
+
+  void prepareTables();
   int fill(std::span<const TemplateValue> values, std::string& out, bool shortcuts) const;
+  // Appends the whole line at once when every value is half-integral and
+  // its field's table holds its rendering; returns false (appending
+  // nothing) otherwise.
+  bool fillFromTables(std::span<const TemplateValue> values, std::string& out) const;
 
   std::string literals_;
   std::vector<Slot> slots_;
@@ -129,6 +142,10 @@ class PreparedTemplate {
   std::uint32_t tailLength_ = 0;
   // The scan stopped at an over-long field (error 5 when it is reached).
   bool endsInTooLongField_ = false;
+  // The line with every field filled from a table: the literal text with
+  // room for each field. Empty tabled_ when some field has no table.
+  std::string skeleton_;
+  std::vector<TabledField> tabled_;
 };
 
 // Appends `tmpl` filled with `values` to `out`, never a line end: the literal

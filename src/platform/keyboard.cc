@@ -144,9 +144,14 @@ KeyPoll PosixKeyboard::takeKey() {
     return KeyPoll::kOther;
   }
   if (pending_.size() == 1) fetch(kFollowUpMs);
-  if (pending_.size() == 1 || (pending_[1] != '[' && pending_[1] != 'O')) {
+  if (pending_.size() == 1 || pending_[1] == kEsc) {
     pending_.erase(0, 1);
     return KeyPoll::kEscape;
+  }
+  if (pending_[1] != '[' && pending_[1] != 'O') {
+    // ESC and a key in one burst is an Alt key: one key, and not ESC.
+    pending_.erase(0, 2);
+    return KeyPoll::kOther;
   }
   std::size_t length = sequenceLength(pending_);
   while (length == 0 && fetch(kFollowUpMs)) length = sequenceLength(pending_);

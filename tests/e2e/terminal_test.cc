@@ -260,7 +260,7 @@ TEST(PosixKeyboardTest, TakesOneKeyPerPollWithExtendedKeysAsOne) {
       {"ESC twice", std::string("\x1b\x1b"), "een"},
       {"an arrow, then ESC", "\x1b[A\x1b", "oen"},
       {"a key, then ESC", "x\x1b", "oen"},
-      {"ESC, then a key", "\x1bx", "eon"},
+      {"an Alt key (ESC and a key at once)", "\x1bx", "on"},
       {"Ctrl-C", "\x03", "on"},
       {"a break as Ctrl-Break gives it", std::string(1, '\0'), "on"},
   };
