@@ -34,15 +34,9 @@ void ConsoleReport::writeReport(std::string_view baseName, std::string_view exte
   console_.writeItem(baseName);
   console_.writeItem(extension);
   console_.writeItem("'");
-  const TemplateValue size[] = {TemplateValue::int32(header.fileSize),
-                                TemplateValue::int16(header.charCount),
-                                TemplateValue::int16(header.firstCode)};
-  writeRendered(console_, scratch_, templates().sizeLine, size, location::kReportTemplate);
+  writeRendered(console_, scratch_, templates().sizeLine, header.sizeValues(), location::kReportTemplate);
   console_.endLine();
-  const TemplateValue geometry[] = {TemplateValue::int16(header.xSize),
-                                    TemplateValue::int16(header.ySize),
-                                    TemplateValue::int16(header.bytesPerChar)};
-  writeRendered(console_, scratch_, templates().geometryLine, geometry, location::kReportTemplate);
+  writeRendered(console_, scratch_, templates().geometryLine, header.geometryValues(), location::kReportTemplate);
   console_.endLine();
 }
 

@@ -44,15 +44,9 @@ void SceneWriter::writeHeader(std::string_view fontFileName, const FontHeader& h
   scene_.writeItem("{'");
   scene_.writeItem(fontFileName);
   scene_.writeItem("'");
-  const TemplateValue size[] = {TemplateValue::int32(header.fileSize),
-                                TemplateValue::int16(header.charCount),
-                                TemplateValue::int16(header.firstCode)};
-  writeRendered(scene_, scratch_, templates().sizeLine, size, location::kSceneTemplate);
+  writeRendered(scene_, scratch_, templates().sizeLine, header.sizeValues(), location::kSceneTemplate);
   scene_.endLine();
-  const TemplateValue geometry[] = {TemplateValue::int16(header.xSize),
-                                    TemplateValue::int16(header.ySize),
-                                    TemplateValue::int16(header.bytesPerChar)};
-  writeRendered(scene_, scratch_, templates().geometryLine, geometry, location::kSceneTemplate);
+  writeRendered(scene_, scratch_, templates().geometryLine, header.geometryValues(), location::kSceneTemplate);
   scene_.endLine();
   // Floating-point division by zero is a failure here, never an infinity.
   if (header.ySize == 0) raiseFailure(FailureCode::kDivisionByZero, location::kScale);
