@@ -141,10 +141,10 @@ int runWrite(int argc, char** argv) {
 
   if (prepFd >= 0) {
     char line[160];
-    const int n = std::snprintf(line, sizeof line,
-                                "%" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
-                                " %" PRId64 "\n",
-                                start, prepared, written, startCpu, preparedCpu, writtenCpu);
+    const int n =
+        std::snprintf(line, sizeof line,
+                      "%" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n",
+                      start, prepared, written, startCpu, preparedCpu, writtenCpu);
     if (write(prepFd, line, static_cast<std::size_t>(n)) != n) die("cannot report", "prep time");
     close(prepFd);
   }
@@ -226,10 +226,9 @@ int runMeasure(int argc, char** argv) {
     char line[160] = {};
     const ssize_t n = read(pipeFds[0], line, sizeof line - 1);
     std::int64_t m[6] = {};
-    if (n > 0 && std::sscanf(line,
-                             "%" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64
-                             " %" SCNd64,
-                             &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) == 6) {
+    if (n > 0 &&
+        std::sscanf(line, "%" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64,
+                    &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) == 6) {
       prep = (m[1] - m[0]) + (end - m[2]);
       // Start-up and writing: what the child had used when it began, plus
       // what the writing took.

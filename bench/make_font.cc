@@ -47,8 +47,7 @@ int main(int argc, char** argv) {
   constexpr int kCount = 256;
 
   // std::nearbyint rounds half to even in the default rounding mode.
-  const int rowLength =
-      static_cast<int>(std::nearbyint(static_cast<double>(bytesPerChar) / ySize));
+  const int rowLength = static_cast<int>(std::nearbyint(static_cast<double>(bytesPerChar) / ySize));
 
   std::string font;
   font.reserve(7 + static_cast<std::size_t>(kCount * ySize * rowLength));

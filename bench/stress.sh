@@ -6,6 +6,9 @@
 #   -b DIR    build directory for glyphray, floor and make_font, brought up
 #             to date first and configured (Release, GLYPHRAY_BENCH=ON) when
 #             new (default: build-perf in the source tree)
+#   -g FILE   the glyphray binary to measure instead of the one in the build
+#             directory (for comparing builds; floor and make_font still come
+#             from there)
 #   -d DIR    where the scratch directory goes; fonts and all outputs are
 #             written there, so it decides the file system that is measured
 #             (default: $TMPDIR or /tmp)
@@ -48,10 +51,12 @@ modes="0 1 2 3"
 straceCheck=0
 straceFont=checker:8x8
 keep=0
+glyphray=
 
-while getopts "b:d:n:f:m:sS:kh" opt; do
+while getopts "b:g:d:n:f:m:sS:kh" opt; do
   case $opt in
     b) build=$(cd "$OPTARG" 2>/dev/null && pwd || echo "$OPTARG") ;;
+    g) glyphray=$(realpath "$OPTARG") ;;
     d) scratchParent=$OPTARG ;;
     n) runs=$OPTARG ;;
     f) fonts=$OPTARG ;;
@@ -64,14 +69,18 @@ while getopts "b:d:n:f:m:sS:kh" opt; do
   esac
 done
 
-glyphray=$build/glyphray
 floor=$build/floor
 makeFont=$build/make_font
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLYPHRAY_BENCH=ON \
     -DGLYPHRAY_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target glyphray floor make_font >/dev/null
+if [[ -z $glyphray ]]; then
+  cmake --build "$build" --target glyphray floor make_font >/dev/null
+  glyphray=$build/glyphray
+else
+  cmake --build "$build" --target floor make_font >/dev/null
+fi
 
 scratch=$(mktemp -d "$scratchParent/glyphray-stress.XXXXXX")
 # shellcheck disable=SC2317  # run by the trap

@@ -130,12 +130,12 @@ bool endsWithReport(std::string_view console) {
 }
 
 // Names the font is stored under, and names a tail may give.
-constexpr std::string_view kStoredNames[] = {"FONT.FNT", "Mixed.fnt", "F.BIN", "X.DAT",
+constexpr std::string_view kStoredNames[] = {"FONT.FNT", "Mixed.fnt",  "F.BIN", "X.DAT",
                                              "Y.deb",    "SUB/IN.FNT", "DOT."};
 constexpr std::string_view kTailNames[] = {
-    "FONT",   "font.fnt", "MIXED", "F.BIN",     "X.DAT",  "x.dat",  "Y.DEB",
-    "SUB\\IN", "sub/in",  "DOT.",  "NEW",       "A:FONT", "BAD+NAME", "NO\\DIR\\F",
-    "..\\FONT", ".BIN",   "FONT.FNT.FNT", "F*",  "FONT ",  "",
+    "FONT",     "font.fnt", "MIXED",        "F.BIN", "X.DAT",  "x.dat",    "Y.DEB",
+    "SUB\\IN",  "sub/in",   "DOT.",         "NEW",   "A:FONT", "BAD+NAME", "NO\\DIR\\F",
+    "..\\FONT", ".BIN",     "FONT.FNT.FNT", "F*",    "FONT ",  "",
 };
 
 std::string makeTail(FuzzedDataProvider& in) {
@@ -187,7 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int status = glyphray::runProgram(tail, files, console, keyboard);
   const std::string& text = console.text();
 
-  if (status != 0 && status != 255) violation("exit status other than 0 and 255", tail, status, text);
+  if (status != 0 && status != 255) {
+    violation("exit status other than 0 and 255", tail, status, text);
+  }
   if (files.openCount() != 0) violation("a file is still open", tail, status, text);
   if (status == 255) {
     std::string_view report = text;
@@ -201,7 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } else {
     if (!endsWith(text, "\r\n")) violation("orderly end inside a console line", tail, status, text);
-    if (keyboard.waits() != 0) violation("waited for a key after an orderly end", tail, status, text);
+    if (keyboard.waits() != 0) {
+      violation("waited for a key after an orderly end", tail, status, text);
+    }
   }
 
   for (const std::string& name : outputNames(tail)) {

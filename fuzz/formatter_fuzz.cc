@@ -112,7 +112,9 @@ void checkFree(FuzzedDataProvider& in) {
 
   std::string out(kBefore);
   const int rc = glyphray::format(tmpl, values, out);
-  if (rc != 0 && rc != 5 && rc != 13) violation("returned a number other than 0, 5 or 13", tmpl, out);
+  if (rc != 0 && rc != 5 && rc != 13) {
+    violation("returned a number other than 0, 5 or 13", tmpl, out);
+  }
   if (out.compare(0, kBefore.size(), kBefore) != 0) violation("changed the text before", tmpl, out);
   const std::size_t appended = out.size() - kBefore.size();
   if (values.empty() && (rc != 0 || appended != 0)) {
@@ -128,7 +130,8 @@ void checkFree(FuzzedDataProvider& in) {
   // what a numeric field can grow by: markers, sign, digits, exponent.
   std::size_t longestText = 0;
   for (const auto& text : texts) longestText = std::max(longestText, text.size());
-  const std::size_t bound = values.size() * (2 * tmpl.size() + std::max(tmpl.size(), longestText) + 64);
+  const std::size_t bound =
+      values.size() * (2 * tmpl.size() + std::max(tmpl.size(), longestText) + 64);
   if (appended > bound) violation("appended more than any field can grow", tmpl, out);
 
   bool lineEndGiven = tmpl.find_first_of("\r\n") != std::string::npos;
@@ -228,8 +231,8 @@ void checkProgramTemplate(FuzzedDataProvider& in) {
       case 'i': {
         const auto v = in.ConsumeIntegral<std::int16_t>();
         values.push_back(TemplateValue::int16(v));
-        modelled &= fieldText(v < 0, static_cast<std::uint64_t>(std::abs(v)), "", positions,
-                              false, want);
+        modelled &=
+            fieldText(v < 0, static_cast<std::uint64_t>(std::abs(v)), "", positions, false, want);
         break;
       }
       case 'g': {
@@ -245,7 +248,8 @@ void checkProgramTemplate(FuzzedDataProvider& in) {
       case 'q': {
         const int perUnit = kind == 'h' ? 2 : 4;
         const int k = in.ConsumeIntegral<std::int16_t>();
-        values.push_back(TemplateValue::single(static_cast<float>(k) / static_cast<float>(perUnit)));
+        values.push_back(
+            TemplateValue::single(static_cast<float>(k) / static_cast<float>(perUnit)));
         const int magnitude = std::abs(k);
         const int rest = magnitude % perUnit;
         const std::string fraction = kind == 'h' ? std::string(rest == 0 ? "0" : "5")
@@ -258,7 +262,8 @@ void checkProgramTemplate(FuzzedDataProvider& in) {
         const int d = kScaleDivisors[in.ConsumeIntegralInRange<std::size_t>(
             0, std::size(kScaleDivisors) - 1)];
         values.push_back(TemplateValue::dbl(10.0 / d));
-        const std::string fraction = std::to_string(10'000'000LL * 10 / d % 10'000'000 + 10'000'000);
+        const std::string fraction =
+            std::to_string(10'000'000LL * 10 / d % 10'000'000 + 10'000'000);
         modelled &= fieldText(false, static_cast<std::uint64_t>(10 / d), fraction.substr(1),
                               positions, false, want);
         break;

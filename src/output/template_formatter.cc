@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "output/decimal_digits.h"
 
@@ -502,38 +501,43 @@ std::uint32_t fieldWidth(const TemplateField& f) {
   return f.positions + (f.hasPoint ? 1u + f.fractionDigits : 0u);
 }
 
-// The table for the shape of the plain field `f`, built on first use and
-// kept for the life of the program. An entry is 0 where the shortcut does
-// not give a rendering of exactly the field's width (the general path then
-// renders the value).
-const std::uint64_t* renderingTable(const TemplateField& f) {
+// An entry not rendered yet; no rendering starts with the byte 0xFF.
+constexpr std::uint64_t kNotRendered = ~std::uint64_t{0};
+
+// The shortcut's rendering of the value twice / 2 in the plain field `f`
+// as a table entry: 0 where the shortcut does not give a rendering of
+// exactly the field's width (the general path then renders the value).
+std::uint64_t tableEntry(const TemplateField& f, std::int64_t twice) {
+  char text[kMaxNumberText];
+  const char* end = renderHalfIntegral(f, twice, text);
+  const std::uint32_t width = fieldWidth(f);
+  std::uint64_t entry = 0;
+  if (end != nullptr && end - text == static_cast<std::ptrdiff_t>(width)) {
+    std::memcpy(&entry, text, width);  // the first byte is never 0
+  }
+  return entry;
+}
+
+// The table for the shape of the plain field `f`, kept for the life of the
+// program; its entries are rendered as values first need them, so that a
+// run pays only for the values its fonts use.
+std::uint64_t* renderingTable(const TemplateField& f) {
   struct Table {
     std::uint8_t positions;
     bool hasPoint;
     std::uint8_t fractionDigits;
     std::unique_ptr<std::uint64_t[]> entries;
   };
-  static std::mutex guard;
+  // The program has one thread; the tables are not shared between threads.
   static std::vector<Table> tables;
-  std::lock_guard<std::mutex> lock(guard);
-  for (const Table& t : tables) {
+  for (Table& t : tables) {
     if (t.positions == f.positions && t.hasPoint == f.hasPoint &&
         t.fractionDigits == f.fractionDigits) {
       return t.entries.get();
     }
   }
   auto entries = std::make_unique<std::uint64_t[]>(kTableSize);
-  const std::uint32_t width = fieldWidth(f);
-  char text[kMaxNumberText];
-  for (std::size_t i = 0; i < kTableSize; ++i) {
-    const auto twice = static_cast<std::int64_t>(i) - kTableHalves;
-    const char* end = renderHalfIntegral(f, twice, text);
-    std::uint64_t entry = 0;
-    if (end != nullptr && end - text == static_cast<std::ptrdiff_t>(width)) {
-      std::memcpy(&entry, text, width);  // the first byte is never 0
-    }
-    entries[i] = entry;
-  }
+  std::fill_n(entries.get(), kTableSize, kNotRendered);
   tables.push_back(Table{f.positions, f.hasPoint, f.fractionDigits, std::move(entries)});
   return tables.back().entries.get();
 }
@@ -702,8 +706,10 @@ bool PreparedTemplate::fillFromTables(std::span<const TemplateValue> values,
     if (!halfIntegral(values[i], twice)) return false;
     const auto index = static_cast<std::uint64_t>(twice + kTableHalves);
     if (index >= kTableSize) return false;
-    renderings[i] = tabled_[i].renderings[index];
-    if (renderings[i] == 0) return false;
+    std::uint64_t& entry = tabled_[i].renderings[index];
+    if (entry == kNotRendered) entry = tableEntry(slots_[i].field, twice);
+    if (entry == 0) return false;
+    renderings[i] = entry;
   }
   const std::size_t start = out.size();
   out.append(skeleton_);

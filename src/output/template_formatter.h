@@ -122,7 +122,7 @@ class PreparedTemplate {
   // Where a field's rendering goes in the skeleton line, and the table of
   // renderings for its shape (see fillFromTables).
   struct TabledField {
-    const std::uint64_t* renderings;
+    std::uint64_t* renderings;  // filled on first use
     std::uint32_t offset;
     std::uint32_t width;
   };
