@@ -71,7 +71,6 @@ inline constexpr FailureLocation kFaceTemplate{kBoxFaceWriter, 0x0001};
 inline constexpr FailureLocation kReportTemplate{kConsoleReport, 0x0001};
 inline constexpr FailureLocation kWriteFile{kTextChannel, 0x0001};
 inline constexpr FailureLocation kCloseFile{kTextChannel, 0x0002};
-inline constexpr FailureLocation kOrderlyEnd{kTermination, 0x0001};
 inline constexpr FailureLocation kOutOfMemory{kTermination, 0x0002};
 }  // namespace location
 

@@ -452,10 +452,10 @@ int digitCount(std::uint64_t v) {
   return guess + (v >= kPowersOfTen[guess] ? 1 : 0);
 }
 
-// The shortcut for a plain field and a half-integral value that fits it:
-// what renderNumber() writes then, without the digit scaling. Returns
-// nullptr when the value does not fit (the marker cases, and a zero without
-// a free position for its "0"), which the general path renders. Blanks and
+// The shortcut for a plain field and a half-integral value: what
+// renderNumber() writes then, without the digit scaling. Returns nullptr
+// for the exponent fallback and for a zero without a free position for its
+// "0", which the general path renders. Blanks and
 // zeros go in fixed-size blocks that the following characters overwrite,
 // saving exact-length copy calls on the program's hottest path.
 char* renderHalfIntegral(const TemplateField& f, std::int64_t twice, char* p) {
@@ -471,9 +471,19 @@ char* renderHalfIntegral(const TemplateField& f, std::int64_t twice, char* p) {
   // Right-aligned in the positions: blanks, the sign, the digits ("0" for
   // zero).
   const int positions = f.positions;
-  if (digitCount(whole) + (negative ? 1 : 0) > positions) return nullptr;
-  std::memset(p, ' ', 32);
-  char* const end = p + positions;
+  const int width = digitCount(whole) + (negative ? 1 : 0);
+  const int excess = width - positions;
+  if (excess > 0) {
+    // One to four positions too few: the marker, then the whole number.
+    // Further out the exponent form takes over, and a zero that does not
+    // fit leaves out its "0": both for the general path.
+    if (excess > 4 || whole == 0) return nullptr;
+    *p++ = '%';
+  } else {
+    std::memset(p, ' ', 32);
+    p += positions - width;
+  }
+  char* const end = p + width;
   char* const first = writeDigitsBackwards(whole, end);
   if (negative) first[-1] = '-';
   p = end;

@@ -59,7 +59,7 @@ TEST(FailureLocationTest, EveryStepHasItsOwnLocation) {
       location::kReadFont,      location::kScale,          location::kCommentText,
       location::kSceneTemplate, location::kTakeRowByte,    location::kPrimitiveTemplate,
       location::kFaceTemplate,  location::kReportTemplate, location::kWriteFile,
-      location::kCloseFile,     location::kOrderlyEnd,     location::kOutOfMemory,
+      location::kCloseFile,     location::kRowLength,      location::kOutOfMemory,
   };
   std::set<std::pair<int, int>> seen;
   for (const FailureLocation& step : steps) {

@@ -451,16 +451,27 @@ TEST(TemplateFormatterTest, HalvesAroundIntegersMatchExactArithmetic) {
 }
 
 // format() renders whole and half values in plain fields without scaling
-// their digits; it must give exactly what the general path gives.
+// their digits, and whole lines of narrow plain fields from tables of those
+// renderings; both must give exactly what the general path gives.
 TEST(TemplateFormatterTest, ShortcutMatchesGeneralPath) {
+  // One field too wide for a table: every value takes the shortcut.
   const PreparedTemplate shapes("###.#|##|###|#|.#|#.#######|##.##|##.|######.##|##########");
-  const auto check = [&](const TemplateValue& value) {
-    const std::vector<TemplateValue> values(10, value);
+  // Narrow fields, one a line: whole lines come from the tables where the
+  // value's rendering fits its field.
+  const PreparedTemplate tabled[] = {
+      PreparedTemplate("<###.#>"), PreparedTemplate("<##>"),    PreparedTemplate("<###>"),
+      PreparedTemplate("<#>"),     PreparedTemplate("<.#>"),    PreparedTemplate("<##.##>"),
+      PreparedTemplate("<##.>"),   PreparedTemplate("<#####.##>")};
+  const auto same = [](const PreparedTemplate& tmpl, std::span<const TemplateValue> values) {
     std::string shortcut;
     std::string general;
-    ASSERT_EQ(format(shapes, values, shortcut), kFormatOk);
-    ASSERT_EQ(formatGeneral(shapes, values, general), kFormatOk);
+    ASSERT_EQ(format(tmpl, values, shortcut), kFormatOk);
+    ASSERT_EQ(formatGeneral(tmpl, values, general), kFormatOk);
     ASSERT_EQ(shortcut, general);
+  };
+  const auto check = [&](const TemplateValue& value) {
+    same(shapes, std::vector<TemplateValue>(10, value));
+    for (const PreparedTemplate& tmpl : tabled) same(tmpl, std::span(&value, 1));
   };
   for (int twice = -4000; twice <= 4000; ++twice) {
     check(sgl(static_cast<float>(twice) / 2));
