@@ -39,12 +39,14 @@ struct LitOnly {
   void endOfByte(std::int16_t, std::int16_t, bool) {}
 };
 
-struct Spheres : LitOnly {
+// Spheres and dots: one line at the pixel's x and y.
+struct CentredAtPixel : LitOnly {
   LineBatch& lines;
   const PreparedTemplate& line;
+  std::string_view suffix;
   void litPrimitive(std::int16_t x, std::int16_t y) {
     const TemplateValue at[] = {TemplateValue::int16(x), TemplateValue::int16(y)};
-    lines.addLine(line, at, kSphereSuffix, location::kPrimitiveTemplate);
+    lines.addLine(line, at, suffix, location::kPrimitiveTemplate);
     lines.flush();
   }
 };
@@ -70,15 +72,6 @@ struct Squares : LitOnly {
   }
 };
 
-struct Dots : LitOnly {
-  LineBatch& lines;
-  const PreparedTemplate& line;
-  void litPrimitive(std::int16_t x, std::int16_t y) {
-    const TemplateValue at[] = {TemplateValue::int16(x), TemplateValue::int16(y)};
-    lines.addLine(line, at, kDotSuffix, location::kPrimitiveTemplate);
-    lines.flush();
-  }
-};
 
 struct Boxes {
   BoxFaceWriter& faces;
@@ -112,7 +105,7 @@ GlyphWalker::GlyphWalker(PixelMode mode, std::int16_t xSize, std::int16_t ySize,
 void GlyphWalker::walkGlyph() {
   switch (mode_) {
     case PixelMode::kSpheres: {
-      Spheres pixels{{}, lines_, primitiveTemplates().sphere};
+      CentredAtPixel pixels{{}, lines_, primitiveTemplates().sphere, kSphereSuffix};
       walk(pixels);
       return;
     }
@@ -122,7 +115,7 @@ void GlyphWalker::walkGlyph() {
       return;
     }
     case PixelMode::kDots: {
-      Dots pixels{{}, lines_, primitiveTemplates().dot};
+      CentredAtPixel pixels{{}, lines_, primitiveTemplates().dot, kDotSuffix};
       walk(pixels);
       return;
     }
