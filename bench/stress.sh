@@ -90,11 +90,11 @@ mkdir -p "$scratch/run" "$scratch/floor"
 head -c 300 /dev/zero | tr '\0' 'x' >"$scratch/keys"
 
 # PATTERN:SIZE -> the font's file base name, e.g. checker:255x8 -> CHECKER255X8.
-fontName() { local spec=$1; local name=${spec%%:*}${spec#*:}; echo "${name^^}"; }
+fontName() { local fontArg=$1; local name=${fontArg%%:*}${fontArg#*:}; echo "${name^^}"; }
 
 # Makes the font PATTERN:SIZE in the run directory (once).
 makeFontFile() {
-  local spec=$1 pattern=${1%%:*} size=${1#*:} x y bpc
+  local fontArg=$1 pattern=${1%%:*} size=${1#*:} x y bpc
   case $size in
     8x8) x=8 y=8 bpc=8 ;;
     255x8) x=255 y=8 bpc=255 ;;
@@ -102,7 +102,7 @@ makeFontFile() {
     *) echo "unknown size: $size" >&2; exit 2 ;;
   esac
   local file
-  file=$scratch/run/$(fontName "$spec").FNT
+  file=$scratch/run/$(fontName "$fontArg").FNT
   [[ -f $file ]] || "$makeFont" "$pattern" "$x" "$y" "$bpc" "$file"
 }
 
@@ -136,9 +136,9 @@ runFloor() {
 printf '%-15s %-4s %7s %10s %9s %6s %10s %9s %6s %6s %8s  %s\n' \
   font mode "out MB" "glyphray" floor ratio "cpu glyph" "cpu floor" ratio target "peak kB" verdict
 printf '%-15s %-4s %7s %10s %9s %6s %10s %9s %6s %6s %8s\n' "" "" "" ms ms "" ms ms "" "" ""
-for spec in $fonts; do
-  makeFontFile "$spec"
-  name=$(fontName "$spec")
+for fontArg in $fonts; do
+  makeFontFile "$fontArg"
+  name=$(fontName "$fontArg")
   for mode in $modes; do
     gTimes=() fTimes=() gCpus=() fCpus=() peak=0
     for ((i = 0; i < runs; i++)); do
@@ -172,7 +172,7 @@ for spec in $fonts; do
     gCpu=$(median "${gCpus[@]}")
     fCpu=$(median "${fCpus[@]}")
     target=1.30
-    [[ $mode == 3 && $spec == lit:255x8 ]] && target=1.15
+    [[ $mode == 3 && $fontArg == lit:255x8 ]] && target=1.15
     read -r mb gMs fMs ratio gCpuMs fCpuMs cpuRatio verdict < <(awk -v b="$bytes" -v g="$gMed" \
       -v f="$fMed" -v gc="$gCpu" -v fc="$fCpu" -v t="$target" -v p="$peak" 'BEGIN {
         r = g / f
@@ -180,7 +180,7 @@ for spec in $fonts; do
         printf "%.1f %.1f %.1f %.2f %.1f %.1f %.2f %s\n", b / 1048576, g / 1e6, f / 1e6, r,
           gc / 1e6, fc / 1e6, (fc > 0 ? gc / fc : 0), v }')
     [[ $verdict == ok ]] || failed=1
-    printf '%-15s -%-3s %7s %10s %9s %6s %10s %9s %6s %6s %8s  %s\n' "$spec" "$mode" "$mb" \
+    printf '%-15s -%-3s %7s %10s %9s %6s %10s %9s %6s %6s %8s  %s\n' "$fontArg" "$mode" "$mb" \
       "$gMs" "$fMs" "$ratio" "$gCpuMs" "$fCpuMs" "$cpuRatio" "$target" "$peak" "$verdict"
   done
 done
