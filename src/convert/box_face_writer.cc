@@ -69,19 +69,19 @@ void BoxFaceWriter::sidePair(std::int16_t x, std::int16_t y, float offset) {
 }
 
 void BoxFaceWriter::upperPair(std::int16_t x, std::int16_t y) {
-  const float left = static_cast<float>(x) - 0.5f;
-  const float right = static_cast<float>(x) + 0.5f;
-  const float plane = static_cast<float>(y) + 0.5f;
-  triangle(templates_.upperFirst, left, plane, right, plane, left, plane);
-  triangle(templates_.upperSecond, left, plane, right, plane, right, plane);
+  levelPair(templates_.upperFirst, templates_.upperSecond, x, static_cast<float>(y) + 0.5f);
 }
 
 void BoxFaceWriter::lowerPair(std::int16_t x, std::int16_t y) {
+  levelPair(templates_.lowerFirst, templates_.lowerSecond, x, static_cast<float>(y) - 0.5f);
+}
+
+void BoxFaceWriter::levelPair(const PreparedTemplate& first, const PreparedTemplate& second,
+                              std::int16_t x, float plane) {
   const float left = static_cast<float>(x) - 0.5f;
   const float right = static_cast<float>(x) + 0.5f;
-  const float plane = static_cast<float>(y) - 0.5f;
-  triangle(templates_.lowerFirst, left, plane, right, plane, left, plane);
-  triangle(templates_.lowerSecond, left, plane, right, plane, right, plane);
+  triangle(first, left, plane, right, plane, left, plane);
+  triangle(second, left, plane, right, plane, right, plane);
 }
 
 }  // namespace glyphray

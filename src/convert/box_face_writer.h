@@ -66,6 +66,9 @@ class BoxFaceWriter {
   // The pairs in the planes y + 0.5 and y - 0.5.
   void upperPair(std::int16_t x, std::int16_t y);
   void lowerPair(std::int16_t x, std::int16_t y);
+  // A pair across the pixel's cell in the plane y = `plane`.
+  void levelPair(const PreparedTemplate& first, const PreparedTemplate& second, std::int16_t x,
+                 float plane);
 
   // Adds one triangle line: the corners (x, y) in order, z in the template.
   void triangle(const PreparedTemplate& tmpl, float x1, float y1, float x2, float y2, float x3,
