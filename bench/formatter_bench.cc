@@ -83,6 +83,28 @@ void BM_BoxFaceLine_Snprintf(benchmark::State& state) {
 }
 BENCHMARK(BM_BoxFaceLine_Snprintf);
 
+// The same lines as the box-mode writer renders them: values in halves,
+// straight into a block.
+void BM_BoxFaceLine_InPlace(benchmark::State& state) {
+  static const PreparedTemplate kTemplate(kBoxFace);
+  std::vector<std::array<std::int32_t, 6>> lines;
+  for (const auto& c : boxFaceCorners()) {
+    std::array<std::int32_t, 6> line;
+    for (std::size_t i = 0; i < 6; ++i) line[i] = static_cast<std::int32_t>(2 * c[i]);
+    lines.push_back(line);
+  }
+  char block[512];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    char* end = kTemplate.fillTabled(lines[i], block);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+    if (++i == lines.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BoxFaceLine_InPlace);
+
 // The same line from the template text, scanned anew on every call.
 void BM_BoxFaceLine_GlyphrayUnprepared(benchmark::State& state) {
   const auto lines = boxFaceValues();

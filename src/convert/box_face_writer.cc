@@ -25,11 +25,11 @@ struct BoxFaceTemplates {
       "    {b}   TRIANGLE <###.# ###.#  0.5> <###.# ###.# -0.5> <###.# ###.# -0.5>"};
   PreparedTemplate lowerSecond{
       "    {b}   TRIANGLE <###.# ###.#  0.5> <###.# ###.# -0.5> <###.# ###.#  0.5>"};
+  // Every triangle line ends the same way.
+  LineEnding ending{" END_TRIANGLE"};
 };
 
 namespace {
-
-constexpr std::string_view kSuffix = " END_TRIANGLE";
 
 const BoxFaceTemplates& boxFaceTemplates() {
   static const BoxFaceTemplates kTemplates;
@@ -40,46 +40,45 @@ const BoxFaceTemplates& boxFaceTemplates() {
 
 BoxFaceWriter::BoxFaceWriter(TextChannel& scene) : templates_(boxFaceTemplates()), lines_(scene) {}
 
-void BoxFaceWriter::triangle(const PreparedTemplate& tmpl, float x1, float y1, float x2, float y2,
-                             float x3, float y3) {
-  const TemplateValue corners[] = {TemplateValue::single(x1), TemplateValue::single(y1),
-                                   TemplateValue::single(x2), TemplateValue::single(y2),
-                                   TemplateValue::single(x3), TemplateValue::single(y3)};
-  lines_.addLine(tmpl, corners, kSuffix, location::kFaceTemplate);
+void BoxFaceWriter::triangle(const PreparedTemplate& tmpl, std::int32_t x1, std::int32_t y1,
+                             std::int32_t x2, std::int32_t y2, std::int32_t x3, std::int32_t y3) {
+  // The corners are singles: x - 0.5 and the like, exact in halves.
+  const std::int32_t corners[] = {x1, y1, x2, y2, x3, y3};
+  lines_.writeLine(tmpl, corners, TemplateValue::Kind::kSingle, templates_.ending,
+                   location::kFaceTemplate);
 }
 
 void BoxFaceWriter::frontAndBack(std::int16_t x, std::int16_t y) {
-  const float left = static_cast<float>(x) - 0.5f;
-  const float right = static_cast<float>(x) + 0.5f;
-  const float bottom = static_cast<float>(y) - 0.5f;
-  const float top = static_cast<float>(y) + 0.5f;
+  const std::int32_t left = inHalves(x) - 1;
+  const std::int32_t right = inHalves(x) + 1;
+  const std::int32_t bottom = inHalves(y) - 1;
+  const std::int32_t top = inHalves(y) + 1;
   triangle(templates_.front, left, bottom, right, top, right, bottom);
   triangle(templates_.front, left, bottom, right, top, left, top);
   triangle(templates_.back, left, bottom, right, top, right, bottom);
   triangle(templates_.back, left, bottom, right, top, left, top);
-  lines_.flush();
 }
 
-void BoxFaceWriter::sidePair(std::int16_t x, std::int16_t y, float offset) {
-  const float plane = static_cast<float>(x) + offset;
-  const float bottom = static_cast<float>(y) - 0.5f;
-  const float top = static_cast<float>(y) + 0.5f;
+void BoxFaceWriter::sidePair(std::int16_t x, std::int16_t y, std::int32_t offset) {
+  const std::int32_t plane = inHalves(x) + offset;
+  const std::int32_t bottom = inHalves(y) - 1;
+  const std::int32_t top = inHalves(y) + 1;
   triangle(templates_.sideFirst, plane, bottom, plane, top, plane, top);
   triangle(templates_.sideSecond, plane, bottom, plane, top, plane, bottom);
 }
 
 void BoxFaceWriter::upperPair(std::int16_t x, std::int16_t y) {
-  levelPair(templates_.upperFirst, templates_.upperSecond, x, static_cast<float>(y) + 0.5f);
+  levelPair(templates_.upperFirst, templates_.upperSecond, x, inHalves(y) + 1);
 }
 
 void BoxFaceWriter::lowerPair(std::int16_t x, std::int16_t y) {
-  levelPair(templates_.lowerFirst, templates_.lowerSecond, x, static_cast<float>(y) - 0.5f);
+  levelPair(templates_.lowerFirst, templates_.lowerSecond, x, inHalves(y) - 1);
 }
 
 void BoxFaceWriter::levelPair(const PreparedTemplate& first, const PreparedTemplate& second,
-                              std::int16_t x, float plane) {
-  const float left = static_cast<float>(x) - 0.5f;
-  const float right = static_cast<float>(x) + 0.5f;
+                              std::int16_t x, std::int32_t plane) {
+  const std::int32_t left = inHalves(x) - 1;
+  const std::int32_t right = inHalves(x) + 1;
   triangle(first, left, plane, right, plane, left, plane);
   triangle(second, left, plane, right, plane, right, plane);
 }

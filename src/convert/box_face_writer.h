@@ -27,9 +27,8 @@ class BoxFaceWriter {
   // byte's first pixel or after an unlit pixel: the run's left side. An
   // unlit pixel above (or none, in the first row): the top face.
   void litOpening(std::int16_t x, std::int16_t y, bool aboveLit, bool litFlag) {
-    if (!litFlag) sidePair(x, y, -0.5f);
+    if (!litFlag) sidePair(x, y, -1);
     if (!aboveLit) upperPair(x, y);
-    lines_.flush();
   }
 
   // Lit event, where the other modes write their primitive.
@@ -37,45 +36,40 @@ class BoxFaceWriter {
 
   // Lit event, last: the glyph's bottom row closes its cubes from below.
   void litFinal(std::int16_t x, std::int16_t y) {
-    if (y == 0) {
-      lowerPair(x, y);
-      lines_.flush();
-    }
+    if (y == 0) lowerPair(x, y);
   }
 
   // Unlit event, before the walk clears the lit flag: the right side of a
   // lit pixel to the left, and the bottom face of a lit pixel above.
   void unlit(std::int16_t x, std::int16_t y, bool aboveLit, bool litFlag) {
-    if (litFlag) sidePair(x, y, -0.5f);
+    if (litFlag) sidePair(x, y, -1);
     if (aboveLit) upperPair(x, y);
-    lines_.flush();
   }
 
   // After a byte's eighth pixel (`x` its column): a run that reaches the
   // byte's end gets its right side here.
   void endOfByte(std::int16_t x, std::int16_t y, bool litFlag) {
-    if (litFlag) {
-      sidePair(x, y, 0.5f);
-      lines_.flush();
-    }
+    if (litFlag) sidePair(x, y, 1);
   }
 
  private:
-  // The side pair in the plane x + offset.
-  void sidePair(std::int16_t x, std::int16_t y, float offset);
+  // The side pair in the plane x + offset / 2 (offset -1: the left side,
+  // 1: the right side).
+  void sidePair(std::int16_t x, std::int16_t y, std::int32_t offset);
   // The pairs in the planes y + 0.5 and y - 0.5.
   void upperPair(std::int16_t x, std::int16_t y);
   void lowerPair(std::int16_t x, std::int16_t y);
-  // A pair across the pixel's cell in the plane y = `plane`.
+  // A pair across the pixel's cell in the plane y = plane / 2.
   void levelPair(const PreparedTemplate& first, const PreparedTemplate& second, std::int16_t x,
-                 float plane);
+                 std::int32_t plane);
 
-  // Adds one triangle line: the corners (x, y) in order, z in the template.
-  void triangle(const PreparedTemplate& tmpl, float x1, float y1, float x2, float y2, float x3,
-                float y3);
+  // Writes one triangle line: the corners (x, y) in order, given in halves
+  // (the corner at x1 / 2, y1 / 2, ...), z in the template.
+  void triangle(const PreparedTemplate& tmpl, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                std::int32_t y2, std::int32_t x3, std::int32_t y3);
 
   const BoxFaceTemplates& templates_;
-  LineBatch lines_;
+  LineWriter lines_;
 };
 
 }  // namespace glyphray

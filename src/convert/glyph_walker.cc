@@ -21,9 +21,16 @@ const PrimitiveTemplates& primitiveTemplates() {
   return kTemplates;
 }
 
-constexpr std::string_view kSphereSuffix = " END_SPHERE";
-constexpr std::string_view kSquareSuffix = " END_TRIANGLE";
-constexpr std::string_view kDotSuffix = " END_QUADRIC";
+struct PrimitiveEndings {
+  LineEnding sphere{" END_SPHERE"};
+  LineEnding square{" END_TRIANGLE"};
+  LineEnding dot{" END_QUADRIC"};
+};
+
+const PrimitiveEndings& primitiveEndings() {
+  static const PrimitiveEndings kEndings;
+  return kEndings;
+}
 
 // The events of the walk as each mode answers them. A lit event runs
 // litOpening, sets the lit flag and writes the preview cell, then runs
@@ -40,35 +47,34 @@ struct LitOnly {
 };
 
 // Spheres and dots: one line at the pixel's x and y.
+// The pixel's x and y are integers.
 struct CentredAtPixel : LitOnly {
-  LineBatch& lines;
+  LineWriter& lines;
   const PreparedTemplate& line;
-  std::string_view suffix;
+  const LineEnding& ending;
   void litPrimitive(std::int16_t x, std::int16_t y) {
-    const TemplateValue at[] = {TemplateValue::int16(x), TemplateValue::int16(y)};
-    lines.addLine(line, at, suffix, location::kPrimitiveTemplate);
-    lines.flush();
+    const std::int32_t at[] = {inHalves(x), inHalves(y)};
+    lines.writeLine(line, at, TemplateValue::Kind::kInt16, ending, location::kPrimitiveTemplate);
   }
 };
 
+// The corners are singles: x - 0.5 and the like, exact in halves.
 struct Squares : LitOnly {
-  LineBatch& lines;
+  LineWriter& lines;
   const PreparedTemplate& line;
+  const LineEnding& ending;
   void litPrimitive(std::int16_t x, std::int16_t y) {
-    const float left = static_cast<float>(x) - 0.5f;
-    const float right = static_cast<float>(x) + 0.5f;
-    const float bottom = static_cast<float>(y) - 0.5f;
-    const float top = static_cast<float>(y) + 0.5f;
+    const std::int32_t left = inHalves(x) - 1;
+    const std::int32_t right = inHalves(x) + 1;
+    const std::int32_t bottom = inHalves(y) - 1;
+    const std::int32_t top = inHalves(y) + 1;
     // Both triangles share the diagonal from bottom left to top right.
-    const TemplateValue first[] = {TemplateValue::single(left),  TemplateValue::single(bottom),
-                                   TemplateValue::single(right), TemplateValue::single(top),
-                                   TemplateValue::single(right), TemplateValue::single(bottom)};
-    lines.addLine(line, first, kSquareSuffix, location::kPrimitiveTemplate);
-    const TemplateValue second[] = {TemplateValue::single(left),  TemplateValue::single(bottom),
-                                    TemplateValue::single(right), TemplateValue::single(top),
-                                    TemplateValue::single(left),  TemplateValue::single(top)};
-    lines.addLine(line, second, kSquareSuffix, location::kPrimitiveTemplate);
-    lines.flush();
+    const std::int32_t first[] = {left, bottom, right, top, right, bottom};
+    lines.writeLine(line, first, TemplateValue::Kind::kSingle, ending,
+                    location::kPrimitiveTemplate);
+    const std::int32_t second[] = {left, bottom, right, top, left, top};
+    lines.writeLine(line, second, TemplateValue::Kind::kSingle, ending,
+                    location::kPrimitiveTemplate);
   }
 };
 
@@ -105,17 +111,17 @@ GlyphWalker::GlyphWalker(PixelMode mode, std::int16_t xSize, std::int16_t ySize,
 void GlyphWalker::walkGlyph() {
   switch (mode_) {
     case PixelMode::kSpheres: {
-      CentredAtPixel pixels{{}, lines_, primitiveTemplates().sphere, kSphereSuffix};
+      CentredAtPixel pixels{{}, lines_, primitiveTemplates().sphere, primitiveEndings().sphere};
       walk(pixels);
       return;
     }
     case PixelMode::kSquares: {
-      Squares pixels{{}, lines_, primitiveTemplates().square};
+      Squares pixels{{}, lines_, primitiveTemplates().square, primitiveEndings().square};
       walk(pixels);
       return;
     }
     case PixelMode::kDots: {
-      CentredAtPixel pixels{{}, lines_, primitiveTemplates().dot, kDotSuffix};
+      CentredAtPixel pixels{{}, lines_, primitiveTemplates().dot, primitiveEndings().dot};
       walk(pixels);
       return;
     }

@@ -58,7 +58,7 @@ class GlyphWalker {
   std::vector<std::uint8_t> row_;
   std::vector<std::uint8_t> previous_;
   BoxFaceWriter boxes_;
-  LineBatch lines_;
+  LineWriter lines_;
 };
 
 }  // namespace glyphray

@@ -504,27 +504,38 @@ char* renderHalfIntegral(const TemplateField& f, std::int64_t twice, char* p) {
 // Values from -kTableHalves / 2 to (kTableHalves - 1) / 2, in halves.
 constexpr std::int64_t kTableHalves = 4096;
 constexpr std::size_t kTableSize = 2 * kTableHalves;
-// A rendering is kept in the bytes of one 64-bit word.
-constexpr std::uint32_t kMaxTabledWidth = 8;
 
 std::uint32_t fieldWidth(const TemplateField& f) {
   return f.positions + (f.hasPoint ? 1u + f.fractionDigits : 0u);
 }
 
-// An entry not rendered yet; no rendering starts with the byte 0xFF.
+// A table entry is one 64-bit word, so that a rendering is copied whole:
+// as the word lies in memory, its first seven bytes hold the rendering's
+// characters and the last byte its length.
+constexpr std::size_t kMaxEntryText = 7;
+constexpr int kLengthShift = std::endian::native == std::endian::little ? 56 : 0;
+
+std::uint32_t entryLength(std::uint64_t entry) {
+  return static_cast<std::uint8_t>(entry >> kLengthShift);
+}
+
+// An entry not rendered yet.
 constexpr std::uint64_t kNotRendered = ~std::uint64_t{0};
 
 // The shortcut's rendering of the value twice / 2 in the plain field `f`
-// as a table entry: 0 where the shortcut does not give a rendering of
-// exactly the field's width (the general path then renders the value).
+// as a table entry: length 0 where the shortcut gives none or one longer
+// than an entry holds (the general path then renders the value).
 std::uint64_t tableEntry(const TemplateField& f, std::int64_t twice) {
   char text[kMaxNumberText];
   const char* end = renderHalfIntegral(f, twice, text);
-  const std::uint32_t width = fieldWidth(f);
-  std::uint64_t entry = 0;
-  if (end != nullptr && end - text == static_cast<std::ptrdiff_t>(width)) {
-    std::memcpy(&entry, text, width);  // the first byte is never 0
+  char bytes[8] = {};
+  if (end != nullptr && end - text <= static_cast<std::ptrdiff_t>(kMaxEntryText)) {
+    const auto length = static_cast<std::size_t>(end - text);
+    std::memcpy(bytes, text, length);
+    bytes[7] = static_cast<char>(length);
   }
+  std::uint64_t entry;
+  std::memcpy(&entry, bytes, sizeof entry);
   return entry;
 }
 
@@ -552,20 +563,18 @@ std::uint64_t* renderingTable(const TemplateField& f) {
   return tables.back().entries.get();
 }
 
-// Stores the first `width` (1 to 8) bytes of `entry` at p with overlapping
-// fixed-size stores, without touching p[width] and beyond.
-inline void storeRendering(char* p, std::uint64_t entry, std::uint32_t width) {
-  char bytes[8];
-  std::memcpy(bytes, &entry, 8);
-  if (width >= 4) {
-    std::memcpy(p, bytes, 4);
-    std::memcpy(p + width - 4, bytes + width - 4, 4);
-  } else if (width >= 2) {
-    std::memcpy(p, bytes, 2);
-    std::memcpy(p + width - 2, bytes + width - 2, 2);
-  } else {
-    p[0] = bytes[0];
+// A skeleton line this long or shorter is copied as one piece of this size.
+constexpr std::size_t kShortSkeleton = 96;
+
+// Copies literal text of a prepared template to p in whole blocks (it is
+// readable and p writable kCopyBlock bytes past its end); returns its end.
+inline char* copyLiteral(char* p, const char* text, std::size_t length) {
+  // Most literal text between fields fits one block.
+  std::memcpy(p, text, kCopyBlock);
+  for (std::size_t i = kCopyBlock; i < length; i += kCopyBlock) {
+    std::memcpy(p + i, text + i, kCopyBlock);
   }
+  return p + length;
 }
 
 char exponentLetter(TemplateValue::Kind kind) {
@@ -601,8 +610,7 @@ class LineBuffer {
         return p;
       }
     }
-    for (std::size_t i = 0; i < length; i += kCopyBlock) std::memcpy(p + i, text + i, kCopyBlock);
-    return p + length;
+    return copyLiteral(p, text, length);
   }
 
   char* put(char* p, const char* text, std::size_t length) {
@@ -692,42 +700,117 @@ void PreparedTemplate::prepareTables() {
   if (endsInTooLongField_ || slots_.empty()) return;
   std::vector<TabledField> tabled;
   std::string skeleton;
+  std::size_t room = tailLength_ + kCopyBlock;
   for (const Slot& slot : slots_) {
     const std::uint32_t width = fieldWidth(slot.field);
-    if (!slot.plain || width == 0 || width > kMaxTabledWidth) return;
+    if (!slot.plain || width == 0 || width > kMaxEntryText) return;
     skeleton.append(literals_, slot.literalBegin, slot.literalLength);
-    tabled.push_back(TabledField{renderingTable(slot.field),
-                                 static_cast<std::uint32_t>(skeleton.size()), width});
+    char maskBytes[8] = {};
+    std::fill_n(maskBytes, width, '\xFF');
+    std::uint64_t mask;
+    std::memcpy(&mask, maskBytes, sizeof mask);
+    tabled.push_back(TabledField{renderingTable(slot.field), slot.literalBegin,
+                                 slot.literalLength, static_cast<std::uint32_t>(skeleton.size()),
+                                 width, mask, 0});
     skeleton.append(width, ' ');
+    room += slot.literalLength + kMaxEntryText;
   }
   skeleton.append(literals_, tailBegin_, tailLength_);
-  skeleton_ = std::move(skeleton);
+  skeletonLength_ = skeleton.size();
+  skeleton.resize(std::max(skeletonLength_ + kCopyBlock, kShortSkeleton), '\0');
+  for (TabledField& field : tabled) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, skeleton.data() + field.offset, sizeof bytes);
+    field.around = bytes & ~field.mask;
+  }
   tabled_ = std::move(tabled);
+  skeleton_ = std::move(skeleton);
+  tabledRoom_ = std::max(room, skeleton_.size());
+}
+
+// Inlined with a constant `count` for the usual lines, so that the loop
+// unrolls.
+[[gnu::always_inline]] inline bool PreparedTemplate::mergeRenderings(const TabledField* fields,
+                                                                     const std::int32_t* twice,
+                                                                     std::size_t count, char* p) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto index = static_cast<std::uint64_t>(std::int64_t{twice[i]} + kTableHalves);
+    if (index >= kTableSize) return false;
+    const std::uint64_t entry = fields[i].renderings[index];
+    if (entryLength(entry) != fields[i].width) return false;
+    const std::uint64_t word = (entry & fields[i].mask) | fields[i].around;
+    std::memcpy(p + fields[i].offset, &word, sizeof word);
+  }
+  return true;
+}
+
+char* PreparedTemplate::fillTabled(std::span<const std::int32_t> twice, char* p) const {
+  const std::size_t count = tabled_.size();
+  if (count == 0 || twice.size() != count) return nullptr;
+  // The usual line: the skeleton with every rendering its field's width.
+  // Stores through p may alias anything, so what is read is held in locals.
+  const TabledField* const fields = tabled_.data();
+  const char* const skeleton = skeleton_.data();
+  const std::size_t length = skeletonLength_;
+  if (length <= kShortSkeleton) {
+    std::memcpy(p, skeleton, kShortSkeleton);
+  } else {
+    for (std::size_t i = 0; i < length; i += kCopyBlock) {
+      std::memcpy(p + i, skeleton + i, kCopyBlock);
+    }
+  }
+  bool merged;
+  switch (count) {
+    case 2:  // a pixel's x and y
+      merged = mergeRenderings(fields, twice.data(), 2, p);
+      break;
+    case 6:  // a triangle's corners
+      merged = mergeRenderings(fields, twice.data(), 6, p);
+      break;
+    default:
+      merged = mergeRenderings(fields, twice.data(), count, p);
+      break;
+  }
+  // Otherwise a value out of range, or a rendering of another width or
+  // not in its table yet.
+  return merged ? p + length : fillVaried(twice, p);
+}
+
+char* PreparedTemplate::fillVaried(std::span<const std::int32_t> twice, char* p) const {
+  const std::size_t count = tabled_.size();
+  const TabledField* const fields = tabled_.data();
+  const char* const literals = literals_.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto index = static_cast<std::uint64_t>(std::int64_t{twice[i]} + kTableHalves);
+    if (index >= kTableSize) return nullptr;
+    std::uint64_t& entry = fields[i].renderings[index];
+    if (entry == kNotRendered) entry = tableEntry(slots_[i].field, twice[i]);
+    const std::uint64_t rendering = entry;
+    if (entryLength(rendering) == 0) return nullptr;
+    p = copyLiteral(p, literals + fields[i].literalBegin, fields[i].literalLength);
+    // The whole entry: the following literal text overwrites the rest.
+    std::memcpy(p, &rendering, sizeof rendering);
+    p += entryLength(rendering);
+  }
+  return copyLiteral(p, literals + tailBegin_, tailLength_);
 }
 
 bool PreparedTemplate::fillFromTables(std::span<const TemplateValue> values,
                                       std::string& out) const {
   constexpr std::size_t kMaxFields = 16;
-  const std::size_t count = tabled_.size();
+  const std::size_t count = values.size();
   if (count > kMaxFields) return false;
-  std::uint64_t renderings[kMaxFields];
+  std::int32_t twice[kMaxFields];
   for (std::size_t i = 0; i < count; ++i) {
-    std::int64_t twice;
-    if (!halfIntegral(values[i], twice)) return false;
-    const auto index = static_cast<std::uint64_t>(twice + kTableHalves);
-    if (index >= kTableSize) return false;
-    std::uint64_t& entry = tabled_[i].renderings[index];
-    if (entry == kNotRendered) entry = tableEntry(slots_[i].field, twice);
-    if (entry == 0) return false;
-    renderings[i] = entry;
+    std::int64_t t;
+    if (!halfIntegral(values[i], t) || t < -kTableHalves || t >= kTableHalves) return false;
+    twice[i] = static_cast<std::int32_t>(t);
   }
   const std::size_t start = out.size();
-  out.append(skeleton_);
-  char* const line = out.data() + start;
-  for (std::size_t i = 0; i < count; ++i) {
-    storeRendering(line + tabled_[i].offset, renderings[i], tabled_[i].width);
-  }
-  return true;
+  out.resize(start + tabledRoom_);
+  const char* end = fillTabled(std::span<const std::int32_t>(twice, count), out.data() + start);
+  out.resize(end == nullptr ? start : static_cast<std::size_t>(end - out.data()));
+  return end != nullptr;
 }
 
 int PreparedTemplate::fill(std::span<const TemplateValue> values, std::string& out,

@@ -108,6 +108,19 @@ class PreparedTemplate {
  public:
   explicit PreparedTemplate(std::string_view text);
 
+  // The hot path of the pixel lines, for values given in halves: the value
+  // in field i is twice[i] / 2. When there is one value per field and each
+  // field's rendering table holds its value (a plain numeric field of at
+  // most 7 characters, the value from -2048 to 2047.5 and a rendering of
+  // at most 7 characters), writes the whole line at p and returns its end:
+  // the bytes format() gives for these values in any numeric kind.
+  // Otherwise returns nullptr, and the caller renders the values by
+  // format(). Either way it may write up to tabledRoom() bytes at p.
+  char* fillTabled(std::span<const std::int32_t> twice, char* p) const;
+
+  // The room fillTabled() needs at p; 0 when it never serves.
+  std::size_t tabledRoom() const { return tabledRoom_; }
+
  private:
   friend int format(const PreparedTemplate&, std::span<const TemplateValue>, std::string&);
   friend int formatGeneral(const PreparedTemplate&, std::span<const TemplateValue>, std::string&);
@@ -119,19 +132,35 @@ class PreparedTemplate {
     TemplateField field;
   };
 
-  // Where a field's rendering goes in the skeleton line, and the table of
-  // renderings for its shape (see fillFromTables).
+  // A field's table of renderings for its shape (filled on first use),
+  // the literal text before it, and its place in the skeleton line.
   struct TabledField {
-    std::uint64_t* renderings;  // filled on first use
+    std::uint64_t* renderings;
+    std::uint32_t literalBegin;
+    std::uint32_t literalLength;
     std::uint32_t offset;
     std::uint32_t width;
+    // The bytes of a rendering of `width` characters in an 8-byte word, and
+    // the skeleton's 8 bytes at `offset` with those bytes cleared.
+    std::uint64_t mask;
+    std::uint64_t around;
   };
 
   void prepareTables();
+  // Merges the renderings of the values twice[i] / 2 into the skeleton line
+  // at p, each with the skeleton's own bytes around it into one word;
+  // false when a value is out of the tables' range or its entry is not its
+  // field's width.
+  static bool mergeRenderings(const TabledField* fields, const std::int32_t* twice,
+                              std::size_t count, char* p);
+  // fillTabled() for a line where some rendering is not its field's width
+  // or not in its table yet: the literal text and the renderings one after
+  // the other.
+  char* fillVaried(std::span<const std::int32_t> twice, char* p) const;
   int fill(std::span<const TemplateValue> values, std::string& out, bool shortcuts) const;
-  // Appends the whole line at once when every value is half-integral and
-  // its field's table holds its rendering; returns false (appending
-  // nothing) otherwise.
+  // fillTabled() for typed values: appends the whole line and returns true
+  // when every value is half-integral and fillTabled() serves; appends
+  // nothing and returns false otherwise.
   bool fillFromTables(std::span<const TemplateValue> values, std::string& out) const;
 
   std::string literals_;
@@ -142,10 +171,13 @@ class PreparedTemplate {
   std::uint32_t tailLength_ = 0;
   // The scan stopped at an over-long field (error 5 when it is reached).
   bool endsInTooLongField_ = false;
-  // The line with every field filled from a table: the literal text with
-  // room for each field. Empty tabled_ when some field has no table.
-  std::string skeleton_;
+  // The fields' tables; empty when some field has none.
   std::vector<TabledField> tabled_;
+  std::size_t tabledRoom_ = 0;
+  // The line when every rendering has its field's width: the literal text
+  // with room for the fields, padded for block copies.
+  std::string skeleton_;
+  std::size_t skeletonLength_ = 0;
 };
 
 // Appends `tmpl` filled with `values` to `out`, never a line end: the literal

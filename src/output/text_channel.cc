@@ -39,10 +39,22 @@ void TextChannel::putFile(std::string_view text) {
 
 void TextChannel::writeBlock() {
   if (used_ == 0) return;
-  const IoResult result = files_->write(file_, buffer_, used_);
-  if (!result.ok) abandon(result.failure);
-  if (result.count < used_) abandon(FailureCode::kDiskFull);
+  writeOut(used_);
   used_ = 0;
+}
+
+void TextChannel::spillBlock() {
+  // The line that ran past the block brought its next byte: the full block
+  // goes out and the rest of the line moves to the front.
+  writeOut(kBlockSize);
+  used_ -= kBlockSize;
+  std::memmove(buffer_, buffer_ + kBlockSize, used_);
+}
+
+void TextChannel::writeOut(std::size_t count) {
+  const IoResult result = files_->write(file_, buffer_, count);
+  if (!result.ok) abandon(result.failure);
+  if (result.count < count) abandon(FailureCode::kDiskFull);
 }
 
 void TextChannel::abandon(FailureCode failure) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "platform/console.h"
@@ -19,6 +20,8 @@ class OpenFiles;
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::size_t kBlockSize = 512;
 inline constexpr int kConsoleWidth = 80;
+// The room a file channel offers for rendering a line in place.
+inline constexpr std::size_t kLineSpace = 256;
 
 class TextChannel {
  public:
@@ -42,6 +45,18 @@ class TextChannel {
 
   // Writes text unchanged with no fit rule (rendered templates).
   void writeRaw(std::string_view text) { put(text); }
+
+  // File channels: at least kLineSpace bytes of room for the next bytes,
+  // which only count once commitLine() takes them. Rendering straight into
+  // the channel saves a copy on the pixel lines.
+  char* lineSpace() { return buffer_ + used_; }
+
+  // File channels: takes the bytes from lineSpace() up to `end` as written,
+  // with the same effect as writeRaw() of them.
+  void commitLine(const char* end) {
+    used_ = static_cast<std::size_t>(end - buffer_);
+    if (used_ > kBlockSize) spillBlock();
+  }
 
   // Writes the line end; the console's column becomes 0.
   void endLine() {
@@ -69,11 +84,21 @@ class TextChannel {
       sinceLineEnd_ += text.size();
       return;
     }
+    // Most pieces fit in the block as it is.
+    if (text.size() <= kBlockSize - used_) {
+      std::memcpy(buffer_ + used_, text.data(), text.size());
+      used_ += text.size();
+      return;
+    }
     putFile(text);
   }
   void putFile(std::string_view text);
+  void spillBlock();
   void fitItem(std::size_t length);
   void writeBlock();
+  // Writes the first `count` waiting bytes; raises the failure when the
+  // file does not take them all.
+  void writeOut(std::size_t count);
   [[noreturn]] void abandon(FailureCode failure);
 
   // Console.
@@ -86,8 +111,10 @@ class TextChannel {
   OpenFiles* list_ = nullptr;
   FileHandle file_ = -1;
   bool open_ = false;
+  // Bytes waiting: at most one block between calls; during a line rendered
+  // in place, up to kLineSpace more.
   std::size_t used_ = 0;
-  char buffer_[kBlockSize];
+  char buffer_[kBlockSize + kLineSpace];
 };
 
 }  // namespace glyphray

@@ -135,5 +135,18 @@ TEST(GlyphWalkerTest, WideCoordinatesOverflowTheirField) {
       (Lines{"          QUADRIC Sphere SCALE<0.5 0.5 0.01> TRANSLATE<%100  0 0> END_QUADRIC"}));
 }
 
+TEST(GlyphWalkerTest, CoordinatesBeyondTheRenderingTablesGiveTheSameLines) {
+  // The top row of a glyph 2100 rows high: y = 2099 is past the values the
+  // rendering tables hold, so these lines take the general path.
+  const std::string rows(1, static_cast<char>(0x80));
+  EXPECT_EQ(walkGlyphs(PixelMode::kSpheres, {1, 2100, 1}, rows).sceneLines(),
+            (Lines{"          SPHERE < 1 %2099 0> 0.5 END_SPHERE"}));
+  EXPECT_EQ(walkGlyphs(PixelMode::kSquares, {1, 2100, 1}, rows).sceneLines(),
+            (Lines{"          TRIANGLE <  0.5 %2098.5 0> <  1.5 %2099.5 0> <  1.5 %2098.5 0> "
+                   "END_TRIANGLE",
+                   "          TRIANGLE <  0.5 %2098.5 0> <  1.5 %2099.5 0> <  0.5 %2099.5 0> "
+                   "END_TRIANGLE"}));
+}
+
 }  // namespace
 }  // namespace glyphray

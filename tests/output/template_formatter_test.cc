@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -490,6 +491,57 @@ TEST(TemplateFormatterTest, ShortcutMatchesGeneralPath) {
   }
   check(i32(std::numeric_limits<std::int32_t>::min()));
   check(i32(std::numeric_limits<std::int32_t>::max()));
+}
+
+// The pixel lines' own path: values in halves rendered from the tables
+// straight into a buffer, never past tabledRoom(). Every line it writes must
+// be the general path's; it must serve every value the pixel lines of the
+// widest glyphs use (-0.5 to 2047.5), also where a rendering overflows its
+// field ("%100" in "##"), and it may decline others.
+TEST(TemplateFormatterTest, FillTabledGivesTheGeneralPathsBytes) {
+  struct Line {
+    PreparedTemplate tmpl;
+    std::size_t fields;
+    bool pixelLine;  // must serve pixel coordinates
+  };
+  const Line cases[] = {
+      {PreparedTemplate("    {F}   TRIANGLE <###.# ###.# -0.5> <###.# ###.# -0.5> <###.# ###.# -0.5>"),
+       6, true},
+      {PreparedTemplate("          SPHERE <## ## 0> 0.5"), 2, true},
+      {PreparedTemplate(std::string(120, '=') + "## ##"), 2, true},  // a long skeleton
+      {PreparedTemplate("a#b###.##c.#d"), 3, false}};  // mixed shapes, no text between two
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](int below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  for (const Line& c : cases) {
+    for (int round = 0; round < 20000; ++round) {
+      // Pixel coordinates, and now and then anything up to far out of range.
+      const bool pixels = round % 4 != 0;
+      std::vector<std::int32_t> twice;
+      std::vector<TemplateValue> values;
+      while (twice.size() < c.fields) {
+        twice.push_back(pixels ? next(4097) - 1 : next(20000) - 10000);
+        values.push_back(sgl(static_cast<float>(twice.back()) / 2));
+      }
+      std::string expected;
+      ASSERT_EQ(formatGeneral(c.tmpl, values, expected), kFormatOk);
+      std::vector<char> buffer(c.tmpl.tabledRoom() + 1, '\x7F');
+      const char* const end = c.tmpl.fillTabled(twice, buffer.data());
+      ASSERT_EQ(buffer.back(), '\x7F') << "wrote past its room: " << expected;
+      if (end == nullptr) {
+        ASSERT_FALSE(pixels && c.pixelLine) << "declined " << expected;
+        continue;
+      }
+      ASSERT_EQ(std::string(buffer.data(), static_cast<std::size_t>(end - buffer.data())), expected);
+    }
+    // One value more or less than the fields: never served.
+    const std::vector<std::int32_t> twice(c.fields + 1, 2);
+    std::vector<char> buffer(c.tmpl.tabledRoom());
+    EXPECT_EQ(c.tmpl.fillTabled(std::span(twice).first(c.fields - 1), buffer.data()), nullptr);
+    EXPECT_EQ(c.tmpl.fillTabled(twice, buffer.data()), nullptr);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "output/open_files.h"
@@ -62,6 +63,41 @@ TEST(FileChannelTest, NothingBreaksALongFileLine) {
   const std::string& text = *fs.contents("ROW.deb");
   ASSERT_EQ(text.size(), 258u);
   EXPECT_EQ(text.find('\r'), 256u);
+}
+
+// Lines rendered in place keep the block rule: the same write calls and
+// bytes as the same lines written raw, also where a line ends a block
+// exactly or runs across a border; and a refused block loses only the bytes
+// the file did not take.
+TEST(FileChannelTest, LinesRenderedInPlaceKeepTheBlockRule) {
+  MemoryFileSystem fs;
+  OpenFiles files(fs);
+  TextChannel& inPlace = files.openOutput("A.dat", location::kOpenSceneFile);
+  TextChannel& raw = files.openOutput("B.dat", location::kOpenSceneFile);
+  char fill = 'a';
+  for (const std::size_t length : {256u, 256u, 1u, 200u, 255u, 56u, 256u, 1u, 511u - 256u}) {
+    const std::string line(length, fill++);
+    std::memcpy(inPlace.lineSpace(), line.data(), kLineSpace);  // room to spare is scratch
+    inPlace.commitLine(inPlace.lineSpace() + length);
+    raw.writeRaw(line);
+    ASSERT_EQ(fs.writeSizes("A.dat"), fs.writeSizes("B.dat")) << "after " << line;
+  }
+  files.closeAllFiles();
+  EXPECT_EQ(*fs.contents("A.dat"), *fs.contents("B.dat"));
+
+  TextChannel& full = files.openOutput("C.dat", location::kOpenSceneFile);
+  fs.setCapacity(fs.contents("A.dat")->size() * 2 + 600);
+  const std::string line(200, 'z');
+  try {
+    for (;;) {
+      std::memcpy(full.lineSpace(), line.data(), line.size());
+      full.commitLine(full.lineSpace() + line.size());
+    }
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.code(), FailureCode::kDiskFull);
+  }
+  EXPECT_FALSE(full.isOpen());
+  EXPECT_EQ(*fs.contents("C.dat"), std::string(600, 'z'));
 }
 
 TEST(FileChannelTest, AShortWriteLosesOnlyTheUntakenBytesOfThatFile) {
