@@ -501,8 +501,10 @@ char* renderHalfIntegral(const TemplateField& f, std::int64_t twice, char* p) {
 // shapes; each shape gets one table of the shortcut's renderings, so that a
 // whole line is its literal text with the fields dropped in.
 
-// Values from -kTableHalves / 2 to (kTableHalves - 1) / 2, in halves.
-constexpr std::int64_t kTableHalves = 4096;
+// Values from -kTableHalves / 2 to (kTableHalves - 1) / 2, in halves: room
+// for every pixel coordinate, as X-size and Y-size are at most 255 (the walk
+// reaches x = 256 with the surplus pixels of a row's last byte).
+constexpr std::int64_t kTableHalves = 1024;
 constexpr std::size_t kTableSize = 2 * kTableHalves;
 
 std::uint32_t fieldWidth(const TemplateField& f) {
@@ -563,8 +565,13 @@ std::uint64_t* renderingTable(const TemplateField& f) {
   return tables.back().entries.get();
 }
 
-// A skeleton line this long or shorter is copied as one piece of this size.
-constexpr std::size_t kShortSkeleton = 96;
+// The bytes of a rendering `width` characters long in an entry, by width.
+constexpr std::uint64_t widthMask(std::size_t width) {
+  const std::uint64_t low = width >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1;
+  return std::endian::native == std::endian::little ? low : ~(~std::uint64_t{0} >> (8 * width));
+}
+constexpr std::uint64_t kWidthMasks[] = {widthMask(0), widthMask(1), widthMask(2), widthMask(3),
+                                         widthMask(4), widthMask(5), widthMask(6), widthMask(7)};
 
 // Copies literal text of a prepared template to p in whole blocks (it is
 // readable and p writable kCopyBlock bytes past its end); returns its end.
@@ -697,97 +704,79 @@ PreparedTemplate::PreparedTemplate(std::string_view text) {
 }
 
 void PreparedTemplate::prepareTables() {
-  if (endsInTooLongField_ || slots_.empty()) return;
-  std::vector<TabledField> tabled;
+  if (endsInTooLongField_ || slots_.empty() || slots_.size() > kMaxTabledFields) return;
   std::string skeleton;
   std::size_t room = tailLength_ + kCopyBlock;
-  for (const Slot& slot : slots_) {
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    const Slot& slot = slots_[i];
     const std::uint32_t width = fieldWidth(slot.field);
     if (!slot.plain || width == 0 || width > kMaxEntryText) return;
     skeleton.append(literals_, slot.literalBegin, slot.literalLength);
-    char maskBytes[8] = {};
-    std::fill_n(maskBytes, width, '\xFF');
-    std::uint64_t mask;
-    std::memcpy(&mask, maskBytes, sizeof mask);
-    tabled.push_back(TabledField{renderingTable(slot.field), slot.literalBegin,
-                                 slot.literalLength, static_cast<std::uint32_t>(skeleton.size()),
-                                 width, mask, 0});
+    tabled_[i] = TabledField{renderingTable(slot.field), static_cast<std::uint8_t>(skeleton.size()),
+                             static_cast<std::uint8_t>(width)};
     skeleton.append(width, ' ');
     room += slot.literalLength + kMaxEntryText;
   }
   skeleton.append(literals_, tailBegin_, tailLength_);
-  skeletonLength_ = skeleton.size();
-  skeleton.resize(std::max(skeletonLength_ + kCopyBlock, kShortSkeleton), '\0');
-  for (TabledField& field : tabled) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, skeleton.data() + field.offset, sizeof bytes);
-    field.around = bytes & ~field.mask;
-  }
-  tabled_ = std::move(tabled);
-  skeleton_ = std::move(skeleton);
-  tabledRoom_ = std::max(room, skeleton_.size());
+  // A field's word may reach 7 bytes past the skeleton's end.
+  if (skeleton.size() + kMaxEntryText > kSkeletonRoom) return;
+  std::copy(skeleton.begin(), skeleton.end(), skeleton_.begin());
+  skeletonLength_ = static_cast<std::uint8_t>(skeleton.size());
+  tabledCount_ = static_cast<std::uint8_t>(slots_.size());
+  tabledRoom_ = static_cast<std::uint32_t>(std::max(room, kSkeletonRoom));
 }
 
 // Inlined with a constant `count` for the usual lines, so that the loop
 // unrolls.
-[[gnu::always_inline]] inline bool PreparedTemplate::mergeRenderings(const TabledField* fields,
-                                                                     const std::int32_t* twice,
-                                                                     std::size_t count, char* p) {
+[[gnu::always_inline]] inline bool PreparedTemplate::mergeRenderings(const std::int32_t* twice,
+                                                                     std::size_t count,
+                                                                     char* p) const {
   for (std::size_t i = 0; i < count; ++i) {
+    const TabledField field = tabled_[i];
     const auto index = static_cast<std::uint64_t>(std::int64_t{twice[i]} + kTableHalves);
     if (index >= kTableSize) return false;
-    const std::uint64_t entry = fields[i].renderings[index];
-    if (entryLength(entry) != fields[i].width) return false;
-    const std::uint64_t word = (entry & fields[i].mask) | fields[i].around;
-    std::memcpy(p + fields[i].offset, &word, sizeof word);
+    const std::uint64_t entry = field.renderings[index];
+    if (entryLength(entry) != field.width) return false;
+    std::uint64_t around;
+    std::memcpy(&around, skeleton_.data() + field.offset, sizeof around);
+    const std::uint64_t mask = kWidthMasks[field.width];
+    const std::uint64_t word = (entry & mask) | (around & ~mask);
+    std::memcpy(p + field.offset, &word, sizeof word);
   }
   return true;
 }
 
 char* PreparedTemplate::fillTabled(std::span<const std::int32_t> twice, char* p) const {
-  const std::size_t count = tabled_.size();
+  const std::size_t count = tabledCount_;
   if (count == 0 || twice.size() != count) return nullptr;
   // The usual line: the skeleton with every rendering its field's width.
-  // Stores through p may alias anything, so what is read is held in locals.
-  const TabledField* const fields = tabled_.data();
-  const char* const skeleton = skeleton_.data();
-  const std::size_t length = skeletonLength_;
-  if (length <= kShortSkeleton) {
-    std::memcpy(p, skeleton, kShortSkeleton);
-  } else {
-    for (std::size_t i = 0; i < length; i += kCopyBlock) {
-      std::memcpy(p + i, skeleton + i, kCopyBlock);
-    }
-  }
+  std::memcpy(p, skeleton_.data(), kSkeletonRoom);
   bool merged;
-  switch (count) {
-    case 2:  // a pixel's x and y
-      merged = mergeRenderings(fields, twice.data(), 2, p);
-      break;
-    case 6:  // a triangle's corners
-      merged = mergeRenderings(fields, twice.data(), 6, p);
-      break;
-    default:
-      merged = mergeRenderings(fields, twice.data(), count, p);
-      break;
+  if (count == 6) {  // a triangle's corners
+    merged = mergeRenderings(twice.data(), 6, p);
+  } else if (count == 2) {  // a pixel's x and y
+    merged = mergeRenderings(twice.data(), 2, p);
+  } else {
+    merged = mergeRenderings(twice.data(), count, p);
   }
   // Otherwise a value out of range, or a rendering of another width or
   // not in its table yet.
-  return merged ? p + length : fillVaried(twice, p);
+  return merged ? p + skeletonLength_ : fillVaried(twice, p);
 }
 
 char* PreparedTemplate::fillVaried(std::span<const std::int32_t> twice, char* p) const {
-  const std::size_t count = tabled_.size();
+  const std::size_t count = tabledCount_;
   const TabledField* const fields = tabled_.data();
+  const Slot* const slots = slots_.data();
   const char* const literals = literals_.data();
   for (std::size_t i = 0; i < count; ++i) {
     const auto index = static_cast<std::uint64_t>(std::int64_t{twice[i]} + kTableHalves);
     if (index >= kTableSize) return nullptr;
     std::uint64_t& entry = fields[i].renderings[index];
-    if (entry == kNotRendered) entry = tableEntry(slots_[i].field, twice[i]);
+    if (entry == kNotRendered) entry = tableEntry(slots[i].field, twice[i]);
     const std::uint64_t rendering = entry;
     if (entryLength(rendering) == 0) return nullptr;
-    p = copyLiteral(p, literals + fields[i].literalBegin, fields[i].literalLength);
+    p = copyLiteral(p, literals + slots[i].literalBegin, slots[i].literalLength);
     // The whole entry: the following literal text overwrites the rest.
     std::memcpy(p, &rendering, sizeof rendering);
     p += entryLength(rendering);
@@ -816,7 +805,7 @@ bool PreparedTemplate::fillFromTables(std::span<const TemplateValue> values,
 int PreparedTemplate::fill(std::span<const TemplateValue> values, std::string& out,
                            bool shortcuts) const {
   if (values.empty()) return kFormatOk;
-  if (shortcuts && !tabled_.empty() && values.size() == tabled_.size() &&
+  if (shortcuts && tabledCount_ != 0 && values.size() == tabledCount_ &&
       fillFromTables(values, out)) {
     return kFormatOk;
   }

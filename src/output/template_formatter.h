@@ -11,6 +11,8 @@
 // before its exponent and trailing sign.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -111,7 +113,7 @@ class PreparedTemplate {
   // The hot path of the pixel lines, for values given in halves: the value
   // in field i is twice[i] / 2. When there is one value per field and each
   // field's rendering table holds its value (a plain numeric field of at
-  // most 7 characters, the value from -2048 to 2047.5 and a rendering of
+  // most 7 characters, the value from -512 to 511.5 and a rendering of
   // at most 7 characters), writes the whole line at p and returns its end:
   // the bytes format() gives for these values in any numeric kind.
   // Otherwise returns nullptr, and the caller renders the values by
@@ -132,27 +134,22 @@ class PreparedTemplate {
     TemplateField field;
   };
 
-  // A field's table of renderings for its shape (filled on first use),
-  // the literal text before it, and its place in the skeleton line.
+  // A field's table of renderings for its shape (filled on first use), and
+  // its place and width in the skeleton line.
   struct TabledField {
     std::uint64_t* renderings;
-    std::uint32_t literalBegin;
-    std::uint32_t literalLength;
-    std::uint32_t offset;
-    std::uint32_t width;
-    // The bytes of a rendering of `width` characters in an 8-byte word, and
-    // the skeleton's 8 bytes at `offset` with those bytes cleared.
-    std::uint64_t mask;
-    std::uint64_t around;
+    std::uint8_t offset;
+    std::uint8_t width;
   };
+  static constexpr std::size_t kMaxTabledFields = 8;
+  static constexpr std::size_t kSkeletonRoom = 96;
 
   void prepareTables();
   // Merges the renderings of the values twice[i] / 2 into the skeleton line
   // at p, each with the skeleton's own bytes around it into one word;
   // false when a value is out of the tables' range or its entry is not its
   // field's width.
-  static bool mergeRenderings(const TabledField* fields, const std::int32_t* twice,
-                              std::size_t count, char* p);
+  bool mergeRenderings(const std::int32_t* twice, std::size_t count, char* p) const;
   // fillTabled() for a line where some rendering is not its field's width
   // or not in its table yet: the literal text and the renderings one after
   // the other.
@@ -171,13 +168,17 @@ class PreparedTemplate {
   std::uint32_t tailLength_ = 0;
   // The scan stopped at an over-long field (error 5 when it is reached).
   bool endsInTooLongField_ = false;
-  // The fields' tables; empty when some field has none.
-  std::vector<TabledField> tabled_;
-  std::size_t tabledRoom_ = 0;
+  // What fillTabled() reads, kept in the template itself so that a line
+  // touches few cache lines: between two blocks of output the file system
+  // evicts much of what a line needs. tabledCount_ is 0 when some field
+  // has no table, or there are too many fields, or too long a skeleton.
+  std::uint8_t tabledCount_ = 0;
+  std::uint8_t skeletonLength_ = 0;
+  std::uint32_t tabledRoom_ = 0;
+  std::array<TabledField, kMaxTabledFields> tabled_{};
   // The line when every rendering has its field's width: the literal text
-  // with room for the fields, padded for block copies.
-  std::string skeleton_;
-  std::size_t skeletonLength_ = 0;
+  // with blanks for the fields.
+  alignas(16) std::array<char, kSkeletonRoom> skeleton_{};
 };
 
 // Appends `tmpl` filled with `values` to `out`, never a line end: the literal

@@ -45,10 +45,15 @@ void TextChannel::writeBlock() {
 
 void TextChannel::spillBlock() {
   // The line that ran past the block brought its next byte: the full block
-  // goes out and the rest of the line moves to the front.
+  // goes out and the rest of the line moves to the front, in whole pieces
+  // (it is at most kLineSpace bytes, which the buffer holds past the block).
   writeOut(kBlockSize);
   used_ -= kBlockSize;
-  std::memmove(buffer_, buffer_ + kBlockSize, used_);
+  constexpr std::size_t kPiece = 16;
+  static_assert(kLineSpace % kPiece == 0 && kLineSpace <= kBlockSize);
+  for (std::size_t i = 0; i < used_; i += kPiece) {
+    std::memcpy(buffer_ + i, buffer_ + kBlockSize + i, kPiece);
+  }
 }
 
 void TextChannel::writeOut(std::size_t count) {
