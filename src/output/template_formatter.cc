@@ -576,9 +576,16 @@ constexpr std::uint64_t kWidthMasks[] = {widthMask(0), widthMask(1), widthMask(2
 // Copies literal text of a prepared template to p in whole blocks (it is
 // readable and p writable kCopyBlock bytes past its end); returns its end.
 inline char* copyLiteral(char* p, const char* text, std::size_t length) {
-  // Most literal text between fields fits one block.
-  std::memcpy(p, text, kCopyBlock);
-  for (std::size_t i = kCopyBlock; i < length; i += kCopyBlock) {
+  for (std::size_t i = 0; i < length; i += kCopyBlock) std::memcpy(p + i, text + i, kCopyBlock);
+  return p + length;
+}
+
+// The same for the literal text of a tabled line, readable and writable
+// kLinePiece bytes past its end; most pieces are shorter than that.
+constexpr std::size_t kLinePiece = 32;
+inline char* copyLinePiece(char* p, const char* text, std::size_t length) {
+  std::memcpy(p, text, kLinePiece);
+  for (std::size_t i = kLinePiece; i < length; i += kCopyBlock) {
     std::memcpy(p + i, text + i, kCopyBlock);
   }
   return p + length;
@@ -706,31 +713,40 @@ PreparedTemplate::PreparedTemplate(std::string_view text) {
 void PreparedTemplate::prepareTables() {
   if (endsInTooLongField_ || slots_.empty() || slots_.size() > kMaxTabledFields) return;
   std::string skeleton;
-  std::size_t room = tailLength_ + kCopyBlock;
+  std::string literals;
+  std::size_t room = tailLength_ + kLinePiece;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     const Slot& slot = slots_[i];
     const std::uint32_t width = fieldWidth(slot.field);
     if (!slot.plain || width == 0 || width > kMaxEntryText) return;
     skeleton.append(literals_, slot.literalBegin, slot.literalLength);
     tabled_[i] = TabledField{renderingTable(slot.field), static_cast<std::uint8_t>(skeleton.size()),
-                             static_cast<std::uint8_t>(width)};
+                             static_cast<std::uint8_t>(width),
+                             static_cast<std::uint8_t>(literals.size()),
+                             static_cast<std::uint8_t>(slot.literalLength)};
     skeleton.append(width, ' ');
+    literals.append(literals_, slot.literalBegin, slot.literalLength);
     room += slot.literalLength + kMaxEntryText;
   }
   skeleton.append(literals_, tailBegin_, tailLength_);
+  tailBeginInLine_ = static_cast<std::uint8_t>(literals.size());
+  tailLengthInLine_ = static_cast<std::uint8_t>(tailLength_);
+  literals.append(literals_, tailBegin_, tailLength_);
   // A field's word may reach 7 bytes past the skeleton's end.
   if (skeleton.size() + kMaxEntryText > kSkeletonRoom) return;
   std::copy(skeleton.begin(), skeleton.end(), skeleton_.begin());
+  std::copy(literals.begin(), literals.end(), lineLiterals_.begin());
   skeletonLength_ = static_cast<std::uint8_t>(skeleton.size());
   tabledCount_ = static_cast<std::uint8_t>(slots_.size());
   tabledRoom_ = static_cast<std::uint32_t>(std::max(room, kSkeletonRoom));
 }
 
-// Inlined with a constant `count` for the usual lines, so that the loop
-// unrolls.
-[[gnu::always_inline]] inline bool PreparedTemplate::mergeRenderings(const std::int32_t* twice,
-                                                                     std::size_t count,
-                                                                     char* p) const {
+// mergeRenderings() and layOut() take the number of fields as a constant
+// for the usual lines, so that their loops unroll.
+
+template <std::size_t kFields>
+bool PreparedTemplate::mergeRenderings(const std::int32_t* twice, char* p) const {
+  const std::size_t count = kFields != 0 ? kFields : tabledCount_;
   for (std::size_t i = 0; i < count; ++i) {
     const TabledField field = tabled_[i];
     const auto index = static_cast<std::uint64_t>(std::int64_t{twice[i]} + kTableHalves);
@@ -746,42 +762,57 @@ void PreparedTemplate::prepareTables() {
   return true;
 }
 
+template <std::size_t kFields>
+char* PreparedTemplate::layOut(const std::int32_t* twice, char* p) const {
+  const std::size_t count = kFields != 0 ? kFields : tabledCount_;
+  const char* const literals = lineLiterals_.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    const TabledField field = tabled_[i];
+    const auto index = static_cast<std::uint64_t>(std::int64_t{twice[i]} + kTableHalves);
+    if (index >= kTableSize) return nullptr;
+    const std::uint64_t entry = field.renderings[index];
+    // Neither 0 (none) nor kNotRendered.
+    if (entryLength(entry) - 1u >= kMaxEntryText) return nullptr;
+    p = copyLinePiece(p, literals + field.literalBegin, field.literalLength);
+    // The whole entry: the following literal text overwrites the rest.
+    std::memcpy(p, &entry, sizeof entry);
+    p += entryLength(entry);
+  }
+  return copyLinePiece(p, literals + tailBeginInLine_, tailLengthInLine_);
+}
+
+void PreparedTemplate::renderEntries(std::span<const std::int32_t> twice) const {
+  for (std::size_t i = 0; i < twice.size(); ++i) {
+    const auto index = static_cast<std::uint64_t>(std::int64_t{twice[i]} + kTableHalves);
+    if (index >= kTableSize) continue;
+    std::uint64_t& entry = tabled_[i].renderings[index];
+    if (entry == kNotRendered) entry = tableEntry(slots_[i].field, twice[i]);
+  }
+}
+
 char* PreparedTemplate::fillTabled(std::span<const std::int32_t> twice, char* p) const {
   const std::size_t count = tabledCount_;
   if (count == 0 || twice.size() != count) return nullptr;
-  // The usual line: the skeleton with every rendering its field's width.
-  std::memcpy(p, skeleton_.data(), kSkeletonRoom);
-  bool merged;
-  if (count == 6) {  // a triangle's corners
-    merged = mergeRenderings(twice.data(), 6, p);
-  } else if (count == 2) {  // a pixel's x and y
-    merged = mergeRenderings(twice.data(), 2, p);
+  char* end;
+  if (count == 2) {
+    // A pixel's x and y: with this little to fill, laying out the pieces
+    // costs no more than filling the skeleton, and it takes the renderings
+    // that overflow their field ("%100" in "##") in its stride.
+    end = layOut<2>(twice.data(), p);
   } else {
-    merged = mergeRenderings(twice.data(), count, p);
+    // The skeleton with every rendering its field's width, the usual line;
+    // or else the pieces laid out.
+    std::memcpy(p, skeleton_.data(), kSkeletonRoom);
+    const bool merged = count == 6 ? mergeRenderings<6>(twice.data(), p)  // a triangle
+                                   : mergeRenderings<0>(twice.data(), p);
+    if (merged) return p + skeletonLength_;
+    end = layOut<0>(twice.data(), p);
   }
-  // Otherwise a value out of range, or a rendering of another width or
-  // not in its table yet.
-  return merged ? p + skeletonLength_ : fillVaried(twice, p);
-}
-
-char* PreparedTemplate::fillVaried(std::span<const std::int32_t> twice, char* p) const {
-  const std::size_t count = tabledCount_;
-  const TabledField* const fields = tabled_.data();
-  const Slot* const slots = slots_.data();
-  const char* const literals = literals_.data();
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto index = static_cast<std::uint64_t>(std::int64_t{twice[i]} + kTableHalves);
-    if (index >= kTableSize) return nullptr;
-    std::uint64_t& entry = fields[i].renderings[index];
-    if (entry == kNotRendered) entry = tableEntry(slots[i].field, twice[i]);
-    const std::uint64_t rendering = entry;
-    if (entryLength(rendering) == 0) return nullptr;
-    p = copyLiteral(p, literals + slots[i].literalBegin, slots[i].literalLength);
-    // The whole entry: the following literal text overwrites the rest.
-    std::memcpy(p, &rendering, sizeof rendering);
-    p += entryLength(rendering);
-  }
-  return copyLiteral(p, literals + tailBegin_, tailLength_);
+  if (end != nullptr) return end;
+  // A value out of range, or one not rendered yet: a value is rendered the
+  // first time a line needs it.
+  renderEntries(twice);
+  return layOut<0>(twice.data(), p);
 }
 
 bool PreparedTemplate::fillFromTables(std::span<const TemplateValue> values,

@@ -134,12 +134,15 @@ class PreparedTemplate {
     TemplateField field;
   };
 
-  // A field's table of renderings for its shape (filled on first use), and
-  // its place and width in the skeleton line.
+  // A field's table of renderings for its shape (filled on first use), its
+  // place and width in the skeleton line, and the literal text before it
+  // in lineLiterals_.
   struct TabledField {
     std::uint64_t* renderings;
     std::uint8_t offset;
     std::uint8_t width;
+    std::uint8_t literalBegin;
+    std::uint8_t literalLength;
   };
   static constexpr std::size_t kMaxTabledFields = 8;
   static constexpr std::size_t kSkeletonRoom = 96;
@@ -148,12 +151,18 @@ class PreparedTemplate {
   // Merges the renderings of the values twice[i] / 2 into the skeleton line
   // at p, each with the skeleton's own bytes around it into one word;
   // false when a value is out of the tables' range or its entry is not its
-  // field's width.
-  bool mergeRenderings(const std::int32_t* twice, std::size_t count, char* p) const;
-  // fillTabled() for a line where some rendering is not its field's width
-  // or not in its table yet: the literal text and the renderings one after
-  // the other.
-  char* fillVaried(std::span<const std::int32_t> twice, char* p) const;
+  // field's width (or not rendered yet).
+  // kFields is the number of fields, or 0 for tabledCount_ of them.
+  template <std::size_t kFields>
+  bool mergeRenderings(const std::int32_t* twice, char* p) const;
+  // Lays out the literal text and the renderings of the values
+  // twice[i] / 2 at p and returns the end; nullptr when a value is out of
+  // the tables' range or its entry is not rendered yet or cannot be.
+  template <std::size_t kFields>
+  char* layOut(const std::int32_t* twice, char* p) const;
+  // Renders the entries of the values twice[i] / 2 that are not rendered
+  // yet.
+  void renderEntries(std::span<const std::int32_t> twice) const;
   int fill(std::span<const TemplateValue> values, std::string& out, bool shortcuts) const;
   // fillTabled() for typed values: appends the whole line and returns true
   // when every value is half-integral and fillTabled() serves; appends
@@ -171,14 +180,18 @@ class PreparedTemplate {
   // What fillTabled() reads, kept in the template itself so that a line
   // touches few cache lines: between two blocks of output the file system
   // evicts much of what a line needs. tabledCount_ is 0 when some field
-  // has no table, or there are too many fields, or too long a skeleton.
+  // has no table, or there are too many fields, or too long a line.
   std::uint8_t tabledCount_ = 0;
   std::uint8_t skeletonLength_ = 0;
+  std::uint8_t tailBeginInLine_ = 0;
+  std::uint8_t tailLengthInLine_ = 0;
   std::uint32_t tabledRoom_ = 0;
   std::array<TabledField, kMaxTabledFields> tabled_{};
   // The line when every rendering has its field's width: the literal text
   // with blanks for the fields.
   alignas(16) std::array<char, kSkeletonRoom> skeleton_{};
+  // The literal text alone, for the other lines, padded for block copies.
+  alignas(16) std::array<char, kSkeletonRoom + 32> lineLiterals_{};
 };
 
 // Appends `tmpl` filled with `values` to `out`, never a line end: the literal
