@@ -32,9 +32,11 @@
 # read into memory beforehand, written to new files on the same file system
 # with 512-byte write calls. Both are timed from outside as whole processes
 # (fork to reaping); the floor's reading of its input is taken off its time.
-# The table shows the medians of the wall times and their ratio, the same
-# for the CPU times (user + system; steadier than wall time on a busy
-# machine), and GLYPHRAY's largest peak resident set over the runs.
+# The table shows the medians of the wall times, the median of the ratios
+# of the runs taken in pairs (a GLYPHRAY run and the floor run right after
+# it, which share the machine's state of the moment), the same for the CPU
+# times (user + system), and GLYPHRAY's largest peak resident set over the
+# runs.
 #
 # Targets, on the wall-time ratio: boxes (mode 3) on lit:255x8 at most
 # 1.15 x the floor, every other run at most 1.3 x; peak resident set at most
@@ -140,7 +142,7 @@ for fontArg in $fonts; do
   makeFontFile "$fontArg"
   name=$(fontName "$fontArg")
   for mode in $modes; do
-    gTimes=() fTimes=() gCpus=() fCpus=() peak=0
+    gTimes=() fTimes=() gCpus=() fCpus=() ratios=() cpuRatios=() peak=0
     for ((i = 0; i < runs; i++)); do
       g=$(runGlyphray "$name" "$mode")
       if [[ $(field status "$g") != 0 ]]; then
@@ -155,6 +157,8 @@ for fontArg in $fonts; do
       f=$(runFloor "$name")
       fTimes+=("$(field net_ns "$f")")
       fCpus+=("$(field net_cpu_ns "$f")")
+      ratios+=("$(awk -v g="${gTimes[-1]}" -v f="${fTimes[-1]}" 'BEGIN { print g / f }')")
+      cpuRatios+=("$(awk -v g="${gCpus[-1]}" -v f="${fCpus[-1]}" 'BEGIN { print (f > 0 ? g / f : 0) }')")
       if ((i == 0)); then
         for ext in dat deb; do
           if ! cmp -s "$scratch/run/$name.$ext" "$scratch/floor/$name.$ext"; then
@@ -171,14 +175,16 @@ for fontArg in $fonts; do
     fMed=$(median "${fTimes[@]}")
     gCpu=$(median "${gCpus[@]}")
     fCpu=$(median "${fCpus[@]}")
+    ratio=$(median "${ratios[@]}")
+    cpuRatio=$(median "${cpuRatios[@]}")
     target=1.30
     [[ $mode == 3 && $fontArg == lit:255x8 ]] && target=1.15
     read -r mb gMs fMs ratio gCpuMs fCpuMs cpuRatio verdict < <(awk -v b="$bytes" -v g="$gMed" \
-      -v f="$fMed" -v gc="$gCpu" -v fc="$fCpu" -v t="$target" -v p="$peak" 'BEGIN {
-        r = g / f
+      -v f="$fMed" -v gc="$gCpu" -v fc="$fCpu" -v r="$ratio" -v cr="$cpuRatio" -v t="$target" \
+      -v p="$peak" 'BEGIN {
         v = (r <= t && p <= 4096) ? "ok" : "MISSED"
         printf "%.1f %.1f %.1f %.2f %.1f %.1f %.2f %s\n", b / 1048576, g / 1e6, f / 1e6, r,
-          gc / 1e6, fc / 1e6, (fc > 0 ? gc / fc : 0), v }')
+          gc / 1e6, fc / 1e6, cr, v }')
     [[ $verdict == ok ]] || failed=1
     printf '%-15s -%-3s %7s %10s %9s %6s %10s %9s %6s %6s %8s  %s\n' "$fontArg" "$mode" "$mb" \
       "$gMs" "$fMs" "$ratio" "$gCpuMs" "$fCpuMs" "$cpuRatio" "$target" "$peak" "$verdict"

@@ -748,7 +748,7 @@ template <std::size_t kFields>
 bool PreparedTemplate::mergeRenderings(const std::int32_t* twice, char* p) const {
   const std::size_t count = kFields != 0 ? kFields : tabledCount_;
   for (std::size_t i = 0; i < count; ++i) {
-    const TabledField field = tabled_[i];
+    const TabledField& field = tabled_[i];
     const auto index = static_cast<std::uint64_t>(std::int64_t{twice[i]} + kTableHalves);
     if (index >= kTableSize) return false;
     const std::uint64_t entry = field.renderings[index];
@@ -767,7 +767,7 @@ char* PreparedTemplate::layOut(const std::int32_t* twice, char* p) const {
   const std::size_t count = kFields != 0 ? kFields : tabledCount_;
   const char* const literals = lineLiterals_.data();
   for (std::size_t i = 0; i < count; ++i) {
-    const TabledField field = tabled_[i];
+    const TabledField& field = tabled_[i];
     const auto index = static_cast<std::uint64_t>(std::int64_t{twice[i]} + kTableHalves);
     if (index >= kTableSize) return nullptr;
     const std::uint64_t entry = field.renderings[index];
