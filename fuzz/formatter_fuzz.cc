@@ -8,7 +8,8 @@
 //   line end the template and the texts do not hold; stay within a bound
 //   set by the template's length; and give the same result when called
 //   again, from a prepared template, and by the general digit path without
-//   the shortcuts for halves.
+//   the shortcuts for halves; and, for values given in halves, the pixel
+//   lines' path declines or writes the same line.
 // - Checked: one of the program's own templates with values of the kinds
 //   and in the ranges its fields are meant for (any 16-bit or 32-bit
 //   integer, halves and quarters of singles, scales with at most seven
@@ -87,11 +88,47 @@ TemplateValue anyValue(FuzzedDataProvider& in, std::vector<std::string>& texts) 
   }
 }
 
+// The values given in halves, when every one is a number whose double is
+// an integer of moderate size.
+bool inHalves(std::span<const TemplateValue> values, std::vector<std::int32_t>& twice) {
+  for (const TemplateValue& v : values) {
+    double x;
+    switch (v.kind) {
+      case TemplateValue::Kind::kInt16: x = v.i16; break;
+      case TemplateValue::Kind::kInt32: x = v.i32; break;
+      case TemplateValue::Kind::kSingle: x = v.f32; break;
+      case TemplateValue::Kind::kDouble: x = v.f64; break;
+      default: return false;
+    }
+    const double t = 2 * x;
+    if (!(std::fabs(t) < 0x1p30) || t != std::trunc(t)) return false;
+    twice.push_back(static_cast<std::int32_t>(t));
+  }
+  return true;
+}
+
+// The pixel lines' path: given the values in halves, it either declines or
+// writes exactly the line, within the room it claims.
+void checkTabled(const glyphray::PreparedTemplate& prepared, std::string_view tmpl,
+                 std::span<const TemplateValue> values, int rc, const std::string& out) {
+  std::vector<std::int32_t> twice;
+  if (!inHalves(values, twice)) return;
+  std::vector<char> room(prepared.tabledRoom());  // exactly, so that the sanitizer sees overruns
+  const char* end = prepared.fillTabled(twice, room.data());
+  if (end == nullptr) return;
+  const std::string line(room.data(), static_cast<std::size_t>(end - room.data()));
+  if (rc != 0 || kBefore.size() + line.size() != out.size() ||
+      out.compare(kBefore.size(), std::string::npos, line) != 0) {
+    violation("the tabled line differs from format()", tmpl, line, out.substr(kBefore.size()));
+  }
+}
+
 // The prepared template, with and without the shortcuts for halves, must
 // give what filling the text gave: the same error and the same bytes.
 void checkPrepared(std::string_view tmpl, std::span<const TemplateValue> values, int rc,
                    const std::string& out) {
   const glyphray::PreparedTemplate prepared(tmpl);
+  checkTabled(prepared, tmpl, values, rc, out);
   std::string viaPrepared(kBefore);
   if (glyphray::format(prepared, values, viaPrepared) != rc || viaPrepared != out) {
     violation("prepared template differs from the text", tmpl, viaPrepared, out);

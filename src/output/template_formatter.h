@@ -148,11 +148,13 @@ class PreparedTemplate {
   static constexpr std::size_t kSkeletonRoom = 96;
 
   void prepareTables();
+  // In mergeRenderings() and layOut(), kFields is the number of fields, or 0
+  // for tabledCount_ of them.
+  //
   // Merges the renderings of the values twice[i] / 2 into the skeleton line
   // at p, each with the skeleton's own bytes around it into one word;
   // false when a value is out of the tables' range or its entry is not its
   // field's width (or not rendered yet).
-  // kFields is the number of fields, or 0 for tabledCount_ of them.
   template <std::size_t kFields>
   bool mergeRenderings(const std::int32_t* twice, char* p) const;
   // Lays out the literal text and the renderings of the values

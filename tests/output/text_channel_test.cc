@@ -77,7 +77,10 @@ TEST(FileChannelTest, LinesRenderedInPlaceKeepTheBlockRule) {
   char fill = 'a';
   for (const std::size_t length : {256u, 256u, 1u, 200u, 255u, 56u, 256u, 1u, 511u - 256u}) {
     const std::string line(length, fill++);
-    std::memcpy(inPlace.lineSpace(), line.data(), kLineSpace);  // room to spare is scratch
+    // The whole room is written; only the line is taken.
+    std::string room = line;
+    room.resize(kLineSpace, '?');
+    std::memcpy(inPlace.lineSpace(), room.data(), kLineSpace);
     inPlace.commitLine(inPlace.lineSpace() + length);
     raw.writeRaw(line);
     ASSERT_EQ(fs.writeSizes("A.dat"), fs.writeSizes("B.dat")) << "after " << line;
