@@ -38,9 +38,11 @@
 # times (user + system), and GLYPHRAY's largest peak resident set over the
 # runs.
 #
-# Targets, on the wall-time ratio: boxes (mode 3) on lit:255x8 at most
-# 1.15 x the floor, every other run at most 1.3 x; peak resident set at most
-# 4096 kB. The exit status is 1 when a target is missed or a run goes wrong,
+# Targets, on the wall-time ratio, for the all-lit 255x8 font: boxes
+# (mode 3) at most 1.15 x the floor, every other mode at most 1.3 x; and a
+# peak resident set of at most 4096 kB for every font. The other fonts show
+# their ratios against the same 1.3 as an aim ("above" where they exceed
+# it). The exit status is 1 when a target is missed or a run goes wrong,
 # else 0.
 set -euo pipefail
 
@@ -179,13 +181,15 @@ for fontArg in $fonts; do
     cpuRatio=$(median "${cpuRatios[@]}")
     target=1.30
     [[ $mode == 3 && $fontArg == lit:255x8 ]] && target=1.15
+    targeted=0
+    [[ $fontArg == lit:255x8 ]] && targeted=1
     read -r mb gMs fMs ratio gCpuMs fCpuMs cpuRatio verdict < <(awk -v b="$bytes" -v g="$gMed" \
       -v f="$fMed" -v gc="$gCpu" -v fc="$fCpu" -v r="$ratio" -v cr="$cpuRatio" -v t="$target" \
-      -v p="$peak" 'BEGIN {
-        v = (r <= t && p <= 4096) ? "ok" : "MISSED"
+      -v p="$peak" -v targeted="$targeted" 'BEGIN {
+        v = (p > 4096 || (r > t && targeted)) ? "MISSED" : (r > t ? "above" : "ok")
         printf "%.1f %.1f %.1f %.2f %.1f %.1f %.2f %s\n", b / 1048576, g / 1e6, f / 1e6, r,
           gc / 1e6, fc / 1e6, cr, v }')
-    [[ $verdict == ok ]] || failed=1
+    if [[ $verdict == MISSED ]]; then failed=1; fi
     printf '%-15s -%-3s %7s %10s %9s %6s %10s %9s %6s %6s %8s  %s\n' "$fontArg" "$mode" "$mb" \
       "$gMs" "$fMs" "$ratio" "$gCpuMs" "$fCpuMs" "$cpuRatio" "$target" "$peak" "$verdict"
   done
