@@ -745,7 +745,7 @@ void PreparedTemplate::prepareTables() {
 // for the usual lines, so that their loops unroll.
 
 template <std::size_t kFields>
-bool PreparedTemplate::mergeRenderings(const std::int32_t* twice, char* p) const {
+[[gnu::always_inline]] inline bool PreparedTemplate::mergeRenderings(const std::int32_t* twice, char* p) const {
   const std::size_t count = kFields != 0 ? kFields : tabledCount_;
   for (std::size_t i = 0; i < count; ++i) {
     const TabledField& field = tabled_[i];
@@ -763,7 +763,7 @@ bool PreparedTemplate::mergeRenderings(const std::int32_t* twice, char* p) const
 }
 
 template <std::size_t kFields>
-char* PreparedTemplate::layOut(const std::int32_t* twice, char* p) const {
+[[gnu::always_inline]] inline char* PreparedTemplate::layOut(const std::int32_t* twice, char* p) const {
   const std::size_t count = kFields != 0 ? kFields : tabledCount_;
   const char* const literals = lineLiterals_.data();
   for (std::size_t i = 0; i < count; ++i) {
@@ -781,8 +781,8 @@ char* PreparedTemplate::layOut(const std::int32_t* twice, char* p) const {
   return copyLinePiece(p, literals + tailBeginInLine_, tailLengthInLine_);
 }
 
-void PreparedTemplate::renderEntries(std::span<const std::int32_t> twice) const {
-  for (std::size_t i = 0; i < twice.size(); ++i) {
+void PreparedTemplate::renderEntries(const std::int32_t* twice) const {
+  for (std::size_t i = 0; i < tabledCount_; ++i) {
     const auto index = static_cast<std::uint64_t>(std::int64_t{twice[i]} + kTableHalves);
     if (index >= kTableSize) continue;
     std::uint64_t& entry = tabled_[i].renderings[index];
@@ -790,29 +790,24 @@ void PreparedTemplate::renderEntries(std::span<const std::int32_t> twice) const 
   }
 }
 
-char* PreparedTemplate::fillTabled(std::span<const std::int32_t> twice, char* p) const {
-  const std::size_t count = tabledCount_;
-  if (count == 0 || twice.size() != count) return nullptr;
-  char* end;
-  if (count == 2) {
-    // A pixel's x and y: with this little to fill, laying out the pieces
-    // costs no more than filling the skeleton, and it takes the renderings
-    // that overflow their field ("%100" in "##") in its stride.
-    end = layOut<2>(twice.data(), p);
-  } else {
-    // The skeleton with every rendering its field's width, the usual line;
-    // or else the pieces laid out.
-    std::memcpy(p, skeleton_.data(), kSkeletonRoom);
-    const bool merged = count == 6 ? mergeRenderings<6>(twice.data(), p)  // a triangle
-                                   : mergeRenderings<0>(twice.data(), p);
-    if (merged) return p + skeletonLength_;
-    end = layOut<0>(twice.data(), p);
-  }
-  if (end != nullptr) return end;
-  // A value out of range, or one not rendered yet: a value is rendered the
-  // first time a line needs it.
+char* PreparedTemplate::fillPair(const std::int32_t* twice, char* p) const {
+  char* const end = layOut<2>(twice, p);
+  return end != nullptr ? end : fillAfterRendering(twice, p);
+}
+
+char* PreparedTemplate::fillMany(const std::int32_t* twice, char* p) const {
+  std::memcpy(p, skeleton_.data(), kSkeletonRoom);
+  const bool merged = tabledCount_ == 6 ? mergeRenderings<6>(twice, p)  // a triangle
+                                        : mergeRenderings<0>(twice, p);
+  if (merged) return p + skeletonLength_;
+  char* const end = layOut<0>(twice, p);
+  return end != nullptr ? end : fillAfterRendering(twice, p);
+}
+
+char* PreparedTemplate::fillAfterRendering(const std::int32_t* twice, char* p) const {
+  // A value out of range, or one not rendered yet.
   renderEntries(twice);
-  return layOut<0>(twice.data(), p);
+  return layOut<0>(twice, p);
 }
 
 bool PreparedTemplate::fillFromTables(std::span<const TemplateValue> values,

@@ -118,7 +118,11 @@ class PreparedTemplate {
   // the bytes format() gives for these values in any numeric kind.
   // Otherwise returns nullptr, and the caller renders the values by
   // format(). Either way it may write up to tabledRoom() bytes at p.
-  char* fillTabled(std::span<const std::int32_t> twice, char* p) const;
+  char* fillTabled(std::span<const std::int32_t> twice, char* p) const {
+    const std::size_t count = tabledCount_;
+    if (count == 0 || twice.size() != count) return nullptr;
+    return count == 2 ? fillPair(twice.data(), p) : fillMany(twice.data(), p);
+  }
 
   // The room fillTabled() needs at p; 0 when it never serves.
   std::size_t tabledRoom() const { return tabledRoom_; }
@@ -148,6 +152,17 @@ class PreparedTemplate {
   static constexpr std::size_t kSkeletonRoom = 96;
 
   void prepareTables();
+  // fillTabled() for a pixel's x and y: with this little to fill, laying
+  // out the pieces costs no more than filling the skeleton, and it takes
+  // the renderings that overflow their field ("%100" in "##") in its
+  // stride.
+  char* fillPair(const std::int32_t* twice, char* p) const;
+  // fillTabled() for more fields: the skeleton with every rendering its
+  // field's width, the usual line; or else the pieces laid out.
+  char* fillMany(const std::int32_t* twice, char* p) const;
+  // fillTabled() once the values not rendered yet have their entries: a
+  // value is rendered the first time a line needs it.
+  char* fillAfterRendering(const std::int32_t* twice, char* p) const;
   // In mergeRenderings() and layOut(), kFields is the number of fields, or 0
   // for tabledCount_ of them.
   //
@@ -164,7 +179,7 @@ class PreparedTemplate {
   char* layOut(const std::int32_t* twice, char* p) const;
   // Renders the entries of the values twice[i] / 2 that are not rendered
   // yet.
-  void renderEntries(std::span<const std::int32_t> twice) const;
+  void renderEntries(const std::int32_t* twice) const;
   int fill(std::span<const TemplateValue> values, std::string& out, bool shortcuts) const;
   // fillTabled() for typed values: appends the whole line and returns true
   // when every value is half-integral and fillTabled() serves; appends
