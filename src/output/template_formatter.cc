@@ -200,8 +200,11 @@ ScanResult scanToField(std::string_view t, std::size_t& pos, std::string& litera
 // below also writes whole blocks past its end.
 constexpr std::size_t kMaxNumberText = 128;
 
-// Literal text is copied in blocks of this size, past its end: the stored
-// literals carry this many bytes of padding, the line buffer as much room.
+// Literal text is copied in one first piece of kLiteralPiece bytes (most
+// literal text is shorter) and blocks of kCopyBlock after it, past its end:
+// the stored literals carry kLiteralPiece bytes of padding, and whatever
+// receives them as much room.
+constexpr std::size_t kLiteralPiece = 32;
 constexpr std::size_t kCopyBlock = 16;
 
 constexpr char kDigitPairs[] =
@@ -573,19 +576,12 @@ constexpr std::uint64_t widthMask(std::size_t width) {
 constexpr std::uint64_t kWidthMasks[] = {widthMask(0), widthMask(1), widthMask(2), widthMask(3),
                                          widthMask(4), widthMask(5), widthMask(6), widthMask(7)};
 
-// Copies literal text of a prepared template to p in whole blocks (it is
-// readable and p writable kCopyBlock bytes past its end); returns its end.
+// Copies literal text of a prepared template to p in whole pieces (it is
+// readable and p writable kLiteralPiece bytes past its end); returns its
+// end.
 inline char* copyLiteral(char* p, const char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; i += kCopyBlock) std::memcpy(p + i, text + i, kCopyBlock);
-  return p + length;
-}
-
-// The same for the literal text of a tabled line, readable and writable
-// kLinePiece bytes past its end; most pieces are shorter than that.
-constexpr std::size_t kLinePiece = 32;
-inline char* copyLinePiece(char* p, const char* text, std::size_t length) {
-  std::memcpy(p, text, kLinePiece);
-  for (std::size_t i = kLinePiece; i < length; i += kCopyBlock) {
+  std::memcpy(p, text, kLiteralPiece);
+  for (std::size_t i = kLiteralPiece; i < length; i += kCopyBlock) {
     std::memcpy(p + i, text + i, kCopyBlock);
   }
   return p + length;
@@ -614,7 +610,7 @@ class LineBuffer {
     return flush(p);
   }
 
-  // Literal text of a prepared template, readable kCopyBlock bytes past
+  // Literal text of a prepared template, readable kLiteralPiece bytes past
   // its end.
   char* putLiteral(char* p, const char* text, std::size_t length) {
     if (static_cast<std::size_t>(buffer_ + kSize - p) < length) {
@@ -660,7 +656,7 @@ class LineBuffer {
   static constexpr std::size_t kSize = 512;
   std::string& out_;
   // kSize for the text, and room for the last block of a literal.
-  char buffer_[kSize + kCopyBlock];
+  char buffer_[kSize + kLiteralPiece];
 };
 
 // Renders one value into one field by the general path, at p (with
@@ -702,7 +698,7 @@ PreparedTemplate::PreparedTemplate(std::string_view text) {
       tailBegin_ = static_cast<std::uint32_t>(begin);
       tailLength_ = length;
       endsInTooLongField_ = result == ScanResult::kFieldTooLong;
-      literals_.append(kCopyBlock, '\0');
+      literals_.append(kLiteralPiece, '\0');
       prepareTables();
       return;
     }
@@ -713,29 +709,25 @@ PreparedTemplate::PreparedTemplate(std::string_view text) {
 void PreparedTemplate::prepareTables() {
   if (endsInTooLongField_ || slots_.empty() || slots_.size() > kMaxTabledFields) return;
   std::string skeleton;
-  std::string literals;
-  std::size_t room = tailLength_ + kLinePiece;
+  std::size_t room = tailLength_ + kLiteralPiece;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     const Slot& slot = slots_[i];
     const std::uint32_t width = fieldWidth(slot.field);
     if (!slot.plain || width == 0 || width > kMaxEntryText) return;
     skeleton.append(literals_, slot.literalBegin, slot.literalLength);
-    tabled_[i] = TabledField{renderingTable(slot.field), static_cast<std::uint8_t>(skeleton.size()),
-                             static_cast<std::uint8_t>(width),
-                             static_cast<std::uint8_t>(literals.size()),
-                             static_cast<std::uint8_t>(slot.literalLength)};
+    // The literal text before a field starts within the skeleton's length,
+    // checked below, so its place and length fit a byte.
+    tabled_[i] =
+        TabledField{renderingTable(slot.field), static_cast<std::uint8_t>(skeleton.size()),
+                    static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(slot.literalBegin),
+                    static_cast<std::uint8_t>(slot.literalLength)};
     skeleton.append(width, ' ');
-    literals.append(literals_, slot.literalBegin, slot.literalLength);
     room += slot.literalLength + kMaxEntryText;
   }
   skeleton.append(literals_, tailBegin_, tailLength_);
-  tailBeginInLine_ = static_cast<std::uint8_t>(literals.size());
-  tailLengthInLine_ = static_cast<std::uint8_t>(tailLength_);
-  literals.append(literals_, tailBegin_, tailLength_);
   // A field's word may reach 7 bytes past the skeleton's end.
   if (skeleton.size() + kMaxEntryText > kSkeletonRoom) return;
   std::copy(skeleton.begin(), skeleton.end(), skeleton_.begin());
-  std::copy(literals.begin(), literals.end(), lineLiterals_.begin());
   skeletonLength_ = static_cast<std::uint8_t>(skeleton.size());
   tabledCount_ = static_cast<std::uint8_t>(slots_.size());
   tabledRoom_ = static_cast<std::uint32_t>(std::max(room, kSkeletonRoom));
@@ -745,7 +737,8 @@ void PreparedTemplate::prepareTables() {
 // for the usual lines, so that their loops unroll.
 
 template <std::size_t kFields>
-[[gnu::always_inline]] inline bool PreparedTemplate::mergeRenderings(const std::int32_t* twice, char* p) const {
+[[gnu::always_inline]] inline bool PreparedTemplate::mergeRenderings(const std::int32_t* twice,
+                                                                     char* p) const {
   const std::size_t count = kFields != 0 ? kFields : tabledCount_;
   for (std::size_t i = 0; i < count; ++i) {
     const TabledField& field = tabled_[i];
@@ -763,9 +756,10 @@ template <std::size_t kFields>
 }
 
 template <std::size_t kFields>
-[[gnu::always_inline]] inline char* PreparedTemplate::layOut(const std::int32_t* twice, char* p) const {
+[[gnu::always_inline]] inline char* PreparedTemplate::layOut(const std::int32_t* twice,
+                                                             char* p) const {
   const std::size_t count = kFields != 0 ? kFields : tabledCount_;
-  const char* const literals = lineLiterals_.data();
+  const char* const literals = literals_.data();
   for (std::size_t i = 0; i < count; ++i) {
     const TabledField& field = tabled_[i];
     const auto index = static_cast<std::uint64_t>(std::int64_t{twice[i]} + kTableHalves);
@@ -773,12 +767,12 @@ template <std::size_t kFields>
     const std::uint64_t entry = field.renderings[index];
     // Neither 0 (none) nor kNotRendered.
     if (entryLength(entry) - 1u >= kMaxEntryText) return nullptr;
-    p = copyLinePiece(p, literals + field.literalBegin, field.literalLength);
+    p = copyLiteral(p, literals + field.literalBegin, field.literalLength);
     // The whole entry: the following literal text overwrites the rest.
     std::memcpy(p, &entry, sizeof entry);
     p += entryLength(entry);
   }
-  return copyLinePiece(p, literals + tailBeginInLine_, tailLengthInLine_);
+  return copyLiteral(p, literals + tailBegin_, tailLength_);
 }
 
 void PreparedTemplate::renderEntries(const std::int32_t* twice) const {

@@ -140,7 +140,7 @@ class PreparedTemplate {
 
   // A field's table of renderings for its shape (filled on first use), its
   // place and width in the skeleton line, and the literal text before it
-  // in lineLiterals_.
+  // in literals_.
   struct TabledField {
     std::uint64_t* renderings;
     std::uint8_t offset;
@@ -194,21 +194,16 @@ class PreparedTemplate {
   std::uint32_t tailLength_ = 0;
   // The scan stopped at an over-long field (error 5 when it is reached).
   bool endsInTooLongField_ = false;
-  // What fillTabled() reads, kept in the template itself so that a line
-  // touches few cache lines: between two blocks of output the file system
-  // evicts much of what a line needs. tabledCount_ is 0 when some field
-  // has no table, or there are too many fields, or too long a line.
+  // What fillTabled() reads besides literals_, kept in the template itself.
+  // tabledCount_ is 0 when some field has no table, or there are too many
+  // fields, or too long a line.
   std::uint8_t tabledCount_ = 0;
   std::uint8_t skeletonLength_ = 0;
-  std::uint8_t tailBeginInLine_ = 0;
-  std::uint8_t tailLengthInLine_ = 0;
   std::uint32_t tabledRoom_ = 0;
   std::array<TabledField, kMaxTabledFields> tabled_{};
   // The line when every rendering has its field's width: the literal text
   // with blanks for the fields.
   alignas(16) std::array<char, kSkeletonRoom> skeleton_{};
-  // The literal text alone, for the other lines, padded for block copies.
-  alignas(16) std::array<char, kSkeletonRoom + 32> lineLiterals_{};
 };
 
 // Appends `tmpl` filled with `values` to `out`, never a line end: the literal
