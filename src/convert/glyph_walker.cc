@@ -10,26 +10,19 @@ namespace glyphray {
 
 namespace {
 
+// Each primitive line: its template and the fixed text that ends it.
 struct PrimitiveTemplates {
   PreparedTemplate sphere{"          SPHERE <## ## 0> 0.5"};
+  LineEnding sphereEnding{" END_SPHERE"};
   PreparedTemplate square{"          TRIANGLE <###.# ###.# 0> <###.# ###.# 0> <###.# ###.# 0>"};
+  LineEnding squareEnding{" END_TRIANGLE"};
   PreparedTemplate dot{"          QUADRIC Sphere SCALE<0.5 0.5 0.01> TRANSLATE<## ## 0>"};
+  LineEnding dotEnding{" END_QUADRIC"};
 };
 
 const PrimitiveTemplates& primitiveTemplates() {
   static const PrimitiveTemplates kTemplates;
   return kTemplates;
-}
-
-struct PrimitiveEndings {
-  LineEnding sphere{" END_SPHERE"};
-  LineEnding square{" END_TRIANGLE"};
-  LineEnding dot{" END_QUADRIC"};
-};
-
-const PrimitiveEndings& primitiveEndings() {
-  static const PrimitiveEndings kEndings;
-  return kEndings;
 }
 
 // The events of the walk as each mode answers them. A lit event runs
@@ -46,8 +39,7 @@ struct LitOnly {
   void endOfByte(std::int16_t, std::int16_t, bool) {}
 };
 
-// Spheres and dots: one line at the pixel's x and y.
-// The pixel's x and y are integers.
+// Spheres and dots: one line at the pixel's x and y, which are integers.
 struct CentredAtPixel : LitOnly {
   LineWriter& lines;
   const PreparedTemplate& line;
@@ -77,7 +69,6 @@ struct Squares : LitOnly {
                     location::kPrimitiveTemplate);
   }
 };
-
 
 struct Boxes {
   BoxFaceWriter& faces;
@@ -109,19 +100,20 @@ GlyphWalker::GlyphWalker(PixelMode mode, std::int16_t xSize, std::int16_t ySize,
       lines_(scene) {}
 
 void GlyphWalker::walkGlyph() {
+  const PrimitiveTemplates& lines = primitiveTemplates();
   switch (mode_) {
     case PixelMode::kSpheres: {
-      CentredAtPixel pixels{{}, lines_, primitiveTemplates().sphere, primitiveEndings().sphere};
+      CentredAtPixel pixels{{}, lines_, lines.sphere, lines.sphereEnding};
       walk(pixels);
       return;
     }
     case PixelMode::kSquares: {
-      Squares pixels{{}, lines_, primitiveTemplates().square, primitiveEndings().square};
+      Squares pixels{{}, lines_, lines.square, lines.squareEnding};
       walk(pixels);
       return;
     }
     case PixelMode::kDots: {
-      CentredAtPixel pixels{{}, lines_, primitiveTemplates().dot, primitiveEndings().dot};
+      CentredAtPixel pixels{{}, lines_, lines.dot, lines.dotEnding};
       walk(pixels);
       return;
     }
