@@ -94,11 +94,20 @@ bool inHalves(std::span<const TemplateValue> values, std::vector<std::int32_t>& 
   for (const TemplateValue& v : values) {
     double x;
     switch (v.kind) {
-      case TemplateValue::Kind::kInt16: x = v.i16; break;
-      case TemplateValue::Kind::kInt32: x = v.i32; break;
-      case TemplateValue::Kind::kSingle: x = v.f32; break;
-      case TemplateValue::Kind::kDouble: x = v.f64; break;
-      default: return false;
+      case TemplateValue::Kind::kInt16:
+        x = v.i16;
+        break;
+      case TemplateValue::Kind::kInt32:
+        x = v.i32;
+        break;
+      case TemplateValue::Kind::kSingle:
+        x = v.f32;
+        break;
+      case TemplateValue::Kind::kDouble:
+        x = v.f64;
+        break;
+      default:
+        return false;
     }
     const double t = 2 * x;
     if (!(std::fabs(t) < 0x1p30) || t != std::trunc(t)) return false;

@@ -23,8 +23,8 @@ void LineWriter::writeGeneral(const PreparedTemplate& tmpl, std::span<const std:
   values_.clear();
   for (const std::int32_t t : twice) {
     values_.push_back(kind == TemplateValue::Kind::kInt16
-                         ? TemplateValue::int16(static_cast<std::int16_t>(t / 2))
-                         : TemplateValue::single(static_cast<float>(t) * 0.5f));
+                          ? TemplateValue::int16(static_cast<std::int16_t>(t / 2))
+                          : TemplateValue::single(static_cast<float>(t) * 0.5f));
   }
   writeRendered(channel_, scratch_, tmpl, values_, where);
   channel_.writeRaw(ending.suffix());

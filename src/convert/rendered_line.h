@@ -24,7 +24,9 @@ void writeRendered(TextChannel& channel, std::string& scratch, const PreparedTem
 
 // A pixel coordinate in halves, as LineWriter takes values: the cell of
 // pixel x runs from inHalves(x) - 1 to inHalves(x) + 1.
-inline std::int32_t inHalves(std::int16_t v) { return 2 * std::int32_t{v}; }
+inline std::int32_t inHalves(std::int16_t v) {
+  return 2 * std::int32_t{v};
+}
 
 // The fixed end of a primitive line: its suffix and the line end, kept
 // with room to spare so that it is copied as one block.
