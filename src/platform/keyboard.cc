@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/stop_signals.h"
+
 namespace glyphray {
 
 namespace {
@@ -84,6 +86,8 @@ std::size_t sequenceLength(const std::string& bytes) {
 // One byte of a standard input that is not a terminal.
 KeyPoll readByte() {
   for (;;) {
+    // A pipe whose writer has stalled must not hold off a stop signal.
+    if (!awaitInput(STDIN_FILENO)) return KeyPoll::kEscape;
     unsigned char byte = 0;
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) return byte == kEsc ? KeyPoll::kEscape : KeyPoll::kOther;
@@ -118,6 +122,7 @@ PosixKeyboard::PosixKeyboard()
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   onEveryWayOut();
+  setAbruptEndHook(restoreTerminal);
   gModeChanged = 1;
   // TCSANOW keeps the keys typed before the run: they count at the key
   // checks like any other.
@@ -161,12 +166,16 @@ KeyPoll PosixKeyboard::takeKey() {
 }
 
 KeyPoll PosixKeyboard::poll() {
+  // A stop signal ends the run here, as ESC does.
+  if (stopRequested()) return KeyPoll::kEscape;
   if (!terminal_) return readByte();
   if (pending_.empty() && !fetch(0)) return KeyPoll::kNone;
   return takeKey();
 }
 
 void PosixKeyboard::waitForKey() {
+  // The files are closed by now: a stop signal need not wait for the key.
+  const EndAtOnce stopEndsTheWait;
   sleepFor(kPromptPauseMs);
   if (terminal_) {
     ::tcflush(STDIN_FILENO, TCIFLUSH);

@@ -44,6 +44,11 @@ class Keyboard {
 //
 // When standard input is not a terminal, poll() reads one byte and Ctrl-C
 // from the terminal is ignored for the rest of the process.
+//
+// Once a stop signal has come (stop_signals.h), poll() answers kEscape
+// without reading, also from a wait for a byte of a redirected input; a
+// stop signal during waitForKey() ends the process at once, the terminal's
+// settings restored.
 class PosixKeyboard : public Keyboard {
  public:
   PosixKeyboard();
