@@ -70,6 +70,9 @@ class PosixKeyboard : public Keyboard {
   bool terminal_;
   bool interactive_;
   std::string pending_;  // bytes read from the terminal, not yet taken as keys
+  // Whether a read of the redirected input can wait (it is not a regular
+  // file), so that a stop signal must be able to end the wait.
+  bool inputMayWait_ = true;
 };
 
 }  // namespace glyphray
