@@ -1,0 +1,46 @@
+// glyphfont: turns a PSF, BDF, PCF, Windows or TrueType/OpenType font into
+// a .fnt font that glyphray reads.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "base/tool_error.h"
+#include "font_import/command_line.h"
+#include "font_import/conversion.h"
+
+namespace {
+
+void print(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using glyphray::CommandLine;
+  const CommandLine line = glyphray::parseCommandLine(argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      print(stdout, glyphray::usageText());
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case CommandLine::Action::kVersion:
+      print(stdout, glyphray::versionText(GLYPHFONT_VERSION));
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case CommandLine::Action::kUsageError:
+      print(stderr, "glyphfont: " + line.error + "\n" + glyphray::usageText());
+      return 2;
+    case CommandLine::Action::kConvert:
+      break;
+  }
+  try {
+    print(stdout, glyphray::convertFont(line));
+  } catch (const glyphray::ToolError& error) {
+    print(stderr, std::string("glyphfont: ") + error.what() + "\n");
+    return 1;
+  } catch (const std::bad_alloc&) {
+    print(stderr, "glyphfont: " + line.input + ": out of memory\n");
+    return 1;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
