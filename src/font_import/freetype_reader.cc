@@ -98,6 +98,11 @@ class FreetypeImport {
 
   ImportedFont run() {
     if (openError_ == FT_Err_Unknown_File_Format) fail("not a font (format not recognised)");
+    // A driver that reads past the end of a file too short for its headers.
+    if (openError_ == FT_Err_Invalid_Stream_Operation || openError_ == FT_Err_Invalid_Stream_Read ||
+        openError_ == FT_Err_Invalid_Stream_Seek) {
+      fail("not a font, or a truncated one (FreeType read past its end)");
+    }
     if (openError_ != 0) fail("corrupt or unreadable font (" + freetypeError(openError_) + ")");
     chooseCharmap();
     chooseSize();

@@ -29,7 +29,9 @@ class Inflater {
 };
 
 std::string tooLarge(const std::string& name, std::size_t cap) {
-  return name + ": too large (over " + std::to_string(cap >> 20) + " MiB once uncompressed)";
+  const std::string limit =
+      cap % (1 << 20) == 0 ? std::to_string(cap >> 20) + " MiB" : std::to_string(cap) + " bytes";
+  return name + ": too large (over " + limit + " once uncompressed)";
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// Helpers for the font import tests: the real fonts Debian installs, read
+// with tools other than the code under test, hand-made PSF fixtures, and
+// runs of the glyphfont binary.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix_support.h"
+
+namespace glyphray::font_test {
+
+inline const std::string kConsoleFonts = "/usr/share/consolefonts";
+inline const std::string kMiscFonts = "/usr/share/fonts/X11/misc";
+inline const std::string kDejavuFonts = "/usr/share/fonts/truetype/dejavu";
+
+// The standard output of a shell command; fails the test when it fails.
+inline std::string commandOutput(const std::string& command) {
+  std::string text;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "popen " << command;
+    return text;
+  }
+  char buffer[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  const int status = ::pclose(pipe);
+  if (status != 0) ADD_FAILURE() << command << " ended with " << status;
+  return text;
+}
+
+// `path` decompressed by the gzip program.
+inline std::string gunzipped(const std::string& path) {
+  return commandOutput("gzip -dc '" + path + "'");
+}
+
+// `bytes` compressed by the gzip program.
+inline std::string gzipped(const std::string& bytes, const posix_test::TempDir& dir) {
+  posix_test::writeFile(dir / "plain", bytes);
+  return commandOutput("gzip -c -n '" + (dir / "plain") + "'");
+}
+
+// Skips the calling test when `path` is missing (outside CI, where the
+// Debian font packages may not be installed).
+#define GLYPHFONT_REQUIRE_FILE(path)                                          \
+  if (!posix_test::exists(path)) {                                            \
+    GTEST_SKIP() << (path)                                                    \
+                 << " is missing: install console-setup-linux, xfonts-base, " \
+                    "fonts-dejavu-core and pcf2bdf (scripts/install-deps)";   \
+  }
+
+inline void putLe32(std::string& bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFFu);
+}
+
+// A PSF2 font: header fields as given, `glyphs` bytes, then `table`.
+inline std::string psf2(std::uint32_t count, std::uint32_t width, std::uint32_t height,
+                        const std::string& glyphs, std::optional<std::string> table,
+                        std::optional<std::uint32_t> bytesPerGlyph = std::nullopt) {
+  std::string bytes = "\x72\xB5\x4A\x86";
+  putLe32(bytes, 0);
+  putLe32(bytes, 32);
+  putLe32(bytes, table ? 1 : 0);
+  putLe32(bytes, count);
+  putLe32(bytes, bytesPerGlyph.value_or(height * ((width + 7) / 8)));
+  putLe32(bytes, height);
+  putLe32(bytes, width);
+  return bytes + glyphs + table.value_or("");
+}
+
+// A PSF1 font: mode, height, the glyph bytes, then the table's 16-bit values.
+inline std::string psf1(int mode, int height, const std::string& glyphs,
+                        const std::vector<std::uint16_t>& table = {}) {
+  std::string bytes = {'\x36', '\x04', static_cast<char>(mode), static_cast<char>(height)};
+  bytes += glyphs;
+  for (std::uint16_t value : table) {
+    bytes += static_cast<char>(value & 0xFF);
+    bytes += static_cast<char>(value >> 8);
+  }
+  return bytes;
+}
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs glyphfont with `args` in `directory`, standard input empty.
+inline ProgramRun runGlyphfont(const std::vector<std::string>& args,
+                               const std::string& directory = "/tmp") {
+  ProgramRun run;
+  const int out = posix_test::memoryFile("");
+  const int err = posix_test::memoryFile("");
+  std::vector<std::string> argv{GLYPHFONT_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
+    if (::chdir(directory.c_str()) != 0) ::_exit(121);
+    ::alarm(120);
+    ::execv(cargv[0], cargv.data());
+    ::_exit(124);
+  }
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  for (auto [fd, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
+    ::lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+      text->append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+  }
+  return run;
+}
+
+}  // namespace glyphray::font_test
