@@ -258,6 +258,21 @@ class FreetypeImport {
     return low;
   }
 
+  static bool pitchHoldsWidth(const FT_Bitmap& bitmap) {
+    const unsigned long pitch =
+        static_cast<unsigned long>(bitmap.pitch < 0 ? -long{bitmap.pitch} : long{bitmap.pitch});
+    switch (bitmap.pixel_mode) {
+      case FT_PIXEL_MODE_MONO:
+        return pitch >= (bitmap.width + 7ul) / 8;
+      case FT_PIXEL_MODE_GRAY:
+        return pitch >= bitmap.width;
+      case FT_PIXEL_MODE_BGRA:
+        return pitch >= 4ul * bitmap.width;
+      default:
+        return true;  // read as no pixels
+    }
+  }
+
   // A pixel of the rendered glyph bitmap, top row 0.
   static bool bitmapPixel(const FT_Bitmap& bitmap, unsigned x, unsigned y) {
     const unsigned pitch = static_cast<unsigned>(bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch);
@@ -294,6 +309,8 @@ class FreetypeImport {
       load(byte, kRenderFlags);
       const FT_GlyphSlot slot = face_->glyph;
       const FT_Bitmap& bitmap = slot->bitmap;
+      // A damaged bitmap font can give a glyph its size but no rows.
+      if (bitmap.buffer == nullptr || !pitchHoldsWidth(bitmap)) continue;
       for (unsigned y = 0; y < bitmap.rows; ++y) {
         for (unsigned x = 0; x < bitmap.width; ++x) {
           if (!bitmapPixel(bitmap, x, y)) continue;
