@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,6 +130,83 @@ inline ProgramRun runGlyphfont(const std::vector<std::string>& args,
     ::close(fd);
   }
   return run;
+}
+
+}  // namespace glyphray::font_test
+
+namespace glyphray::font_test {
+
+// A Windows raster font (.fnt, version 2.0, as .fon files carry them) of
+// `height` rows, `ascent` of them above the baseline, with the given glyphs:
+// code -> rows of '#' and '.', all as wide as the first row.
+inline std::string windowsFnt(int firstChar, int lastChar, int height, int ascent,
+                              const std::map<int, std::vector<std::string>>& glyphs) {
+  const auto put16 = [](std::string& b, unsigned v) {
+    b += static_cast<char>(v & 0xFF);
+    b += static_cast<char>((v >> 8) & 0xFF);
+  };
+  const auto put32 = [&](std::string& b, unsigned v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+  };
+  constexpr unsigned kHeader = 118;
+  const unsigned entries = static_cast<unsigned>(lastChar - firstChar + 2);  // and a sentinel
+  std::string table, bits;
+  const unsigned bitsStart = kHeader + 4 * entries;
+  unsigned maxWidth = 1;
+  for (unsigned i = 0; i < entries; ++i) {
+    const int code = firstChar + static_cast<int>(i);
+    const auto found = glyphs.find(code);
+    const unsigned width =
+        found == glyphs.end() ? 1 : static_cast<unsigned>(found->second[0].size());
+    maxWidth = std::max(maxWidth, width);
+    put16(table, width);
+    put16(table, bitsStart + static_cast<unsigned>(bits.size()));
+    // Columns of 8 pixels, each all rows top to bottom.
+    for (unsigned column = 0; column < (width + 7) / 8; ++column) {
+      for (int row = 0; row < height; ++row) {
+        unsigned byte = 0;
+        for (unsigned x = 0; x < 8 && found != glyphs.end(); ++x) {
+          const std::string& line = found->second[static_cast<std::size_t>(row)];
+          if (column * 8 + x < line.size() && line[column * 8 + x] == '#') byte |= 0x80u >> x;
+        }
+        bits += static_cast<char>(byte);
+      }
+    }
+  }
+  const std::string faceName = std::string("Tiny") + '\0';
+  const unsigned faceOffset = bitsStart + static_cast<unsigned>(bits.size());
+  const unsigned fileSize = faceOffset + static_cast<unsigned>(faceName.size());
+  std::string b;
+  put16(b, 0x0200);            // version
+  put32(b, fileSize);          // file size
+  b += std::string(60, '\0');  // copyright
+  put16(b, 0);                 // type: raster
+  put16(b, 10);                // points
+  put16(b, 96);                // vertical resolution
+  put16(b, 96);                // horizontal resolution
+  put16(b, static_cast<unsigned>(ascent));
+  put16(b, 0);                // internal leading
+  put16(b, 0);                // external leading
+  b += std::string(3, '\0');  // italic, underline, strike-out
+  put16(b, 400);              // weight
+  b += '\0';                  // charset 0: ANSI
+  put16(b, 0);                // pixel width 0: proportional
+  put16(b, static_cast<unsigned>(height));
+  b += '\x20';         // pitch and family: variable pitch
+  put16(b, maxWidth);  // average width
+  put16(b, maxWidth);  // maximum width
+  b += static_cast<char>(firstChar);
+  b += static_cast<char>(lastChar);
+  b += static_cast<char>(0);             // default char, relative to the first
+  b += static_cast<char>(0);             // break char
+  put16(b, ((maxWidth + 15) / 16) * 2);  // bytes per row
+  put32(b, 0);                           // device name
+  put32(b, faceOffset);                  // face name
+  put32(b, 0);                           // bits pointer
+  put32(b, bitsStart);                   // bits offset
+  b += '\0';                             // reserved
+  return b + table + bits + faceName;
 }
 
 }  // namespace glyphray::font_test

@@ -1,7 +1,8 @@
 // Fonts through FreeType: X11 bitmap fonts checked against the BDF text
 // pcf2bdf makes of them (ascent, advance, bounding box and rows of each
 // glyph), the same fonts read as BDF, DejaVu outlines checked against
-// FreeType's own rendering of each character, and the refusals.
+// FreeType's own rendering of each character, a Windows raster font made
+// here, and the refusals.
 #include "font_import/freetype_reader.h"
 
 #include <ft2build.h>
@@ -277,6 +278,37 @@ TEST(FreetypeRefusalTest, WhatIsNotAFontOrHasNoSuchSizeIsRefused) {
             "f: no 14 px strike (the font has 13 px)");
   const std::string outline = *posix_test::readFile(ttf);
   EXPECT_NE(failure(outline.substr(0, 4000), {Charset::kCp437, 16}), "no failure");
+}
+
+}  // namespace
+}  // namespace glyphray
+
+namespace glyphray {
+namespace {
+
+TEST(WindowsFontTest, RasterFontGlyphsKeepTheirRowsInACellOfTheWidestAdvance) {
+  const std::map<int, std::vector<std::string>> glyphs = {
+      {'A', {".#.", "#.#", "###", "#.#", "#.#", "..."}},
+      {'B', {"##.", "#.#", "##.", "#.#", "##.", "..."}},
+      {0xE9, {"..#......#", ".#........", "#.#......#", "###.......", "#........#", ".##......."}},
+  };
+  const std::string font = font_test::windowsFnt('A', 0xE9, 6, 5, glyphs);
+  const ImportedFont imported = importFont(font, "f.fon", {Charset::kLatin1, {}});
+  ASSERT_EQ(imported.table.width(), 10u);
+  ASSERT_EQ(imported.table.height(), 6u);
+  EXPECT_EQ(imported.cutPixels, 0u);
+  for (const auto& [code, rows] : glyphs) {
+    for (unsigned y = 0; y < 6; ++y) {
+      for (unsigned x = 0; x < 10; ++x) {
+        const bool lit = x < rows[y].size() && rows[y][x] == '#';
+        EXPECT_EQ(imported.table.pixel(static_cast<std::uint8_t>(code), x, y), lit)
+            << code << " at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_NE(imported.source.find("Windows FNT"), std::string::npos) << imported.source;
+  // FreeType gives an ANSI raster font no Unicode map: code c is glyph c.
+  EXPECT_FALSE(imported.unicodeMapped);
 }
 
 }  // namespace
