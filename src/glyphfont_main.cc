@@ -1,6 +1,8 @@
 // glyphfont: turns a PSF, BDF, PCF, Windows or TrueType/OpenType font into
 // a .fnt font that glyphray reads.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -15,6 +17,14 @@ void print(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+// Standard output written out; a run whose summary or art was lost (a full
+// disk, a closed pipe) must not end with status 0.
+int finish() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  print(stderr, std::string("glyphfont: standard output: ") + std::strerror(errno) + "\n");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -23,10 +33,10 @@ int main(int argc, char** argv) {
   switch (line.action) {
     case CommandLine::Action::kHelp:
       print(stdout, glyphray::usageText());
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return finish();
     case CommandLine::Action::kVersion:
       print(stdout, glyphray::versionText(GLYPHFONT_VERSION));
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return finish();
     case CommandLine::Action::kUsageError:
       print(stderr, "glyphfont: " + line.error + "\n" + glyphray::usageText());
       return 2;
@@ -42,5 +52,5 @@ int main(int argc, char** argv) {
     print(stderr, "glyphfont: " + line.input + ": out of memory\n");
     return 1;
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return finish();
 }

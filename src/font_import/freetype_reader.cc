@@ -145,20 +145,25 @@ class FreetypeImport {
       return;
     }
     if (face_->num_fixed_sizes <= 0) fail("corrupt font (" + format() + " font with no size)");
-    int strike = 0;
+    // A strike is named by its pixel height; its nominal pixel size (which
+    // the font's name usually carries) is taken where no height matches.
+    std::optional<int> strike;
     std::string sizes;
-    for (int i = 0; i < face_->num_fixed_sizes; ++i) {
-      const FT_Bitmap_Size& available = face_->available_sizes[i];
-      sizes += (i == 0 ? "" : ", ") + std::to_string(available.height);
-      if (size_ && available.height == static_cast<FT_Short>(*size_) && strike == 0) strike = i;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < face_->num_fixed_sizes && !strike; ++i) {
+        const FT_Bitmap_Size& available = face_->available_sizes[i];
+        if (pass == 0) sizes += (i == 0 ? "" : ", ") + std::to_string(available.height);
+        const long pixels = pass == 0 ? long{available.height} : pixelsRounded(available.y_ppem);
+        if (!size_ || pixels == long{*size_}) strike = i;
+      }
     }
-    if (size_ && face_->available_sizes[strike].height != static_cast<FT_Short>(*size_)) {
+    if (!strike)
       fail("no " + std::to_string(*size_) + " px strike (the font has " + sizes + " px)");
+    const FT_Error error = FT_Select_Size(face_.get(), *strike);
+    if (error != 0) {
+      fail("corrupt font (strike " + std::to_string(*strike) + ": " + freetypeError(error) + ")");
     }
-    const FT_Error error = FT_Select_Size(face_.get(), strike);
-    if (error != 0)
-      fail("corrupt font (strike " + std::to_string(strike) + ": " + freetypeError(error) + ")");
-    sizeText_ = std::to_string(face_->available_sizes[strike].height) + " px strike";
+    sizeText_ = std::to_string(face_->available_sizes[*strike].height) + " px strike";
     if (face_->num_fixed_sizes > 1) sizeText_ += " of " + sizes;
   }
 
@@ -233,8 +238,12 @@ class FreetypeImport {
 
   bool fitsAt(unsigned size) {
     if (FT_Set_Pixel_Sizes(face_.get(), 0, size) != 0) return false;
-    const Cell cell = measure();
-    return !cellLimitProblem(cell.width, cell.height);
+    try {
+      const Cell cell = measure();
+      return !cellLimitProblem(cell.width, cell.height);
+    } catch (const ToolError&) {
+      return false;  // a size the font cannot be loaded at does not fit
+    }
   }
 
   // Cells grow with the size, but hinting can make one size's cell a pixel
