@@ -35,6 +35,8 @@ if(GLYPHRAY_TESTS)
   add_executable(glyphfont_tests
     tests/font_import/glyph_table_test.cc
     tests/font_import/gzip_layer_test.cc
+    tests/font_import/utf8_test.cc
+    tests/font_import/font_import_test.cc
     tests/font_import/psf_reader_test.cc
     tests/font_import/freetype_reader_test.cc
     tests/font_import/command_line_test.cc
