@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include FT_FREETYPE_H
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -19,6 +20,16 @@
 
 namespace glyphray {
 namespace {
+
+// "7x13O.pcf.gz", 16 -> "7x13O_16": a test name of letters, digits and '_'.
+std::string caseName(std::string font, int size = -1) {
+  font = font.substr(0, font.find('.'));
+  if (size >= 0) font += "_" + std::to_string(size);
+  for (char& c : font) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return font;
+}
 
 std::string failure(std::string_view bytes, ImportOptions options) {
   try {
@@ -168,7 +179,10 @@ TEST_P(X11FontTest, PcfAndItsBdfPlaceEachGlyphByItsMetrics) {
 INSTANTIATE_TEST_SUITE_P(Debian, X11FontTest,
                          ::testing::Values(BitmapCase{"6x13.pcf.gz", true},
                                            BitmapCase{"7x13O.pcf.gz", true},
-                                           BitmapCase{"10x20-KOI8-R.pcf.gz", false}));
+                                           BitmapCase{"10x20-KOI8-R.pcf.gz", false}),
+                         [](const ::testing::TestParamInfo<BitmapCase>& tested) {
+                           return caseName(tested.param.font);
+                         });
 
 // FreeType, driven here directly, as the oracle for outline fonts: each
 // character loaded by its Unicode value, rendered monochrome.
@@ -243,7 +257,10 @@ INSTANTIATE_TEST_SUITE_P(Dejavu, OutlineFontTest,
                          ::testing::Values(OutlineCase{"DejaVuSansMono.ttf", 9},
                                            OutlineCase{"DejaVuSansMono.ttf", 16},
                                            OutlineCase{"DejaVuSans.ttf", 12},
-                                           OutlineCase{"DejaVuSerif-Bold.ttf", 24}));
+                                           OutlineCase{"DejaVuSerif-Bold.ttf", 24}),
+                         [](const ::testing::TestParamInfo<OutlineCase>& tested) {
+                           return caseName(tested.param.font, static_cast<int>(tested.param.size));
+                         });
 
 TEST(OutlineFontLimitTest, TooLargeASizeNamesTheLargestThatFits) {
   const std::string path = font_test::kDejavuFonts + "/DejaVuSansMono.ttf";

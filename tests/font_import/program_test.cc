@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <set>
 
 #include "font_import/font_test_support.h"
@@ -223,7 +224,15 @@ INSTANTIATE_TEST_SUITE_P(
         EndToEndCase{"/usr/share/consolefonts/Uni3-Terminus20x10.psf.gz", {}, 1},
         EndToEndCase{"/usr/share/fonts/X11/misc/6x13.pcf.gz", {}, 2},
         EndToEndCase{"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", {"--size=14"}, 3},
-        EndToEndCase{"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", {"--size=14"}, 0}));
+        EndToEndCase{"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", {"--size=14"}, 0}),
+    [](const ::testing::TestParamInfo<EndToEndCase>& tested) {
+      std::string name =
+          std::string(tested.param.font).substr(std::string(tested.param.font).rfind('/') + 1);
+      name = name.substr(0, name.find('.')) + "_mode" + std::to_string(tested.param.mode);
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
 
 }  // namespace
 }  // namespace glyphray

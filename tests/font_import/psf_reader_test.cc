@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cctype>
 #include <map>
 
 #include "base/tool_error.h"
@@ -246,7 +247,15 @@ TEST_P(ConsoleFontTest, GlyphsLandAtTheCodesTheirUnicodeEntriesGive) {
 // has the DOS screen symbols, so the cp437 smiley and house have glyphs.
 INSTANTIATE_TEST_SUITE_P(Debian, ConsoleFontTest,
                          ::testing::Values("Lat15-Fixed16.psf.gz", "Uni2-VGA16.psf.gz",
-                                           "Uni3-Terminus20x10.psf.gz"));
+                                           "Uni3-Terminus20x10.psf.gz"),
+                         [](const ::testing::TestParamInfo<const char*>& tested) {
+                           std::string name = tested.param;
+                           name = name.substr(0, name.find('.'));
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 TEST(ConsoleFontSymbolsTest, Cp437SymbolsAndLatin1LettersLandAtTheirCodes) {
   const std::string path = font_test::kConsoleFonts + "/Uni3-Terminus20x10.psf.gz";
