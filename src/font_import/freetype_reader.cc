@@ -27,14 +27,14 @@ struct FreetypeErrorText {
 #define FT_ERROR_END_LIST {0, nullptr}};
 constexpr FreetypeErrorText kFreetypeErrors[] =
 #include FT_ERRORS_H
-    // clang-format on
 
-    std::string freetypeError(FT_Error error) {
+std::string freetypeError(FT_Error error) {
   for (const FreetypeErrorText& entry : kFreetypeErrors) {
     if (entry.text != nullptr && entry.code == error) return entry.text;
   }
   return "FreeType error " + std::to_string(error);
 }
+// clang-format on
 
 class Library {
  public:
