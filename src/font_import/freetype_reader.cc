@@ -307,6 +307,13 @@ class FreetypeImport {
     if (face_->style_name != nullptr && std::string_view(face_->style_name) != "Regular") {
       family += std::string(family.empty() ? "" : " ") + face_->style_name;
     }
+    // The name comes from the file: it must not break the summary's one
+    // line or send control codes to the terminal.
+    constexpr std::size_t kLongestName = 80;
+    if (family.size() > kLongestName) family = family.substr(0, kLongestName) + "...";
+    for (char& c : family) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
     font.source = format() + " font" + (family.empty() ? "" : " \"" + family + "\"") + ", " +
                   sizeText_ + (unicodeMapped_ ? "" : ", no Unicode map");
     for (unsigned code = 1; code < 256; ++code) {

@@ -140,7 +140,8 @@ namespace glyphray::font_test {
 // `height` rows, `ascent` of them above the baseline, with the given glyphs:
 // code -> rows of '#' and '.', all as wide as the first row.
 inline std::string windowsFnt(int firstChar, int lastChar, int height, int ascent,
-                              const std::map<int, std::vector<std::string>>& glyphs) {
+                              const std::map<int, std::vector<std::string>>& glyphs,
+                              const std::string& face = "Tiny") {
   const auto put16 = [](std::string& b, unsigned v) {
     b += static_cast<char>(v & 0xFF);
     b += static_cast<char>((v >> 8) & 0xFF);
@@ -174,7 +175,7 @@ inline std::string windowsFnt(int firstChar, int lastChar, int height, int ascen
       }
     }
   }
-  const std::string faceName = std::string("Tiny") + '\0';
+  const std::string faceName = face + '\0';
   const unsigned faceOffset = bitsStart + static_cast<unsigned>(bits.size());
   const unsigned fileSize = faceOffset + static_cast<unsigned>(faceName.size());
   std::string b;

@@ -326,6 +326,12 @@ TEST(WindowsFontTest, RasterFontGlyphsKeepTheirRowsInACellOfTheWidestAdvance) {
   EXPECT_NE(imported.source.find("Windows FNT"), std::string::npos) << imported.source;
   // FreeType gives an ANSI raster font no Unicode map: code c is glyph c.
   EXPECT_FALSE(imported.unicodeMapped);
+  EXPECT_NE(imported.source.find("\"Tiny\""), std::string::npos) << imported.source;
+  // A name in the file cannot break the summary line or reach the terminal
+  // as control codes.
+  const ImportedFont named =
+      importFont(font_test::windowsFnt('A', 'B', 6, 5, glyphs, "Ti\nny\x1B[2J"), "f.fon", {});
+  EXPECT_NE(named.source.find("\"Ti?ny?[2J\""), std::string::npos) << named.source;
 }
 
 }  // namespace
