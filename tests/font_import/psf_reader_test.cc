@@ -196,7 +196,7 @@ ConsoleFont readConsoleFont(const std::string& bytes) {
   for (unsigned glyph = 0; font.table && glyph < font.count; ++glyph) {
     if (font.version == 1) {
       for (bool sequence = false;; at += 2) {
-        const char32_t value = byte(at) | byte(at + 1) << 8;
+        const char32_t value = char32_t{byte(at)} | char32_t{byte(at + 1)} << 8;
         if (value == 0xFFFF) break;
         sequence |= value == 0xFFFE;
         if (!sequence) font.firstGlyph.emplace(value, glyph);
