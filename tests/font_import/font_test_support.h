@@ -96,13 +96,25 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs glyphfont with `args` in `directory`, standard input empty.
+// The glyphfont binary at a place every user may run it from.
+inline const std::string& glyphfontForAnyUser() {
+  static posix_test::TempDir dir;
+  static const std::string path = [] {
+    const std::string copy = dir / "glyphfont";
+    posix_test::writeFile(copy, posix_test::readFile(GLYPHFONT_BINARY).value_or(""), 0755);
+    return copy;
+  }();
+  return path;
+}
+
+// Runs glyphfont with `args` in `directory`, standard input empty; with
+// `unprivileged`, as user and group 65534 (when the tests run as root).
 inline ProgramRun runGlyphfont(const std::vector<std::string>& args,
-                               const std::string& directory = "/tmp") {
+                               const std::string& directory = "/tmp", bool unprivileged = false) {
   ProgramRun run;
   const int out = posix_test::memoryFile("");
   const int err = posix_test::memoryFile("");
-  std::vector<std::string> argv{GLYPHFONT_BINARY};
+  std::vector<std::string> argv{unprivileged ? glyphfontForAnyUser() : GLYPHFONT_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());
@@ -112,6 +124,13 @@ inline ProgramRun runGlyphfont(const std::vector<std::string>& args,
     const int in = ::open("/dev/null", O_RDONLY);
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
     if (::chdir(directory.c_str()) != 0) ::_exit(121);
+    if (unprivileged && ::geteuid() == 0) {
+      const uid_t id = posix_test::kUnprivilegedId;
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 ||
+          ::setresuid(id, id, id) != 0) {
+        ::_exit(122);
+      }
+    }
     ::alarm(120);
     ::execv(cargv[0], cargv.data());
     ::_exit(124);

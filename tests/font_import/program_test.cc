@@ -121,6 +121,25 @@ TEST_F(GlyphfontProgramTest, EveryRefusalNamesFileAndCauseAndLeavesOutputAsItWas
   }
 }
 
+TEST_F(GlyphfontProgramTest, AnInputThatMayNotBeReadOrAFolderThatMayNotBeWrittenIsRefused) {
+  if (!posix_test::runningAsRoot()) GTEST_SKIP() << "runs glyphfont as another user: needs root";
+  const std::string font = font_test::psf1(0, 1, std::string(256, '\x18'));
+  writeFile(dir_ / "secret.psf", font, 0600);
+  writeFile(dir_ / "open.psf", font, 0644);
+  ASSERT_EQ(::mkdir((dir_ / "closed").c_str(), 0555), 0);
+  writeFile(dir_ / "closed/out.fnt", "old contents", 0666);
+  const font_test::ProgramRun unreadable =
+      runGlyphfont({"secret.psf", "closed/out.fnt"}, dir_.path(), true);
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.err, "glyphfont: secret.psf: Permission denied\n");
+  const font_test::ProgramRun unwritable =
+      runGlyphfont({"open.psf", "closed/out.fnt"}, dir_.path(), true);
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.err, "glyphfont: closed/out.fnt: Permission denied\n");
+  EXPECT_EQ(readFile(dir_ / "closed/out.fnt"), "old contents");
+  EXPECT_EQ(namesIn(dir_ / "closed"), std::set<std::string>{"out.fnt"});
+}
+
 TEST_F(GlyphfontProgramTest, AnInputLargerThanAnyFontIsRefusedUnread) {
   const std::string big = dir_ / "big";
   writeFile(big, "");
