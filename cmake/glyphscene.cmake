@@ -27,6 +27,7 @@ install(FILES doc/glyphscene.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(GLYPHRAY_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
+  find_package(ZLIB REQUIRED)
   add_executable(glyphscene_tests
     tests/scene/scene_reader_test.cc
     tests/scene/text_layout_test.cc
@@ -35,7 +36,8 @@ if(GLYPHRAY_TESTS)
     tests/scene/program_test.cc
   )
   target_include_directories(glyphscene_tests PRIVATE tests)
-  target_link_libraries(glyphscene_tests PRIVATE glyphscene_core GTest::gtest GTest::gtest_main)
+  target_link_libraries(glyphscene_tests PRIVATE glyphscene_core GTest::gtest GTest::gtest_main
+                        ZLIB::ZLIB)
   target_compile_options(glyphscene_tests PRIVATE ${GLYPHRAY_WARNINGS})
   target_compile_definitions(glyphscene_tests PRIVATE
     GLYPHSCENE_BINARY="$<TARGET_FILE:glyphscene>"

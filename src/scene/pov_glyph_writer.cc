@@ -3,14 +3,28 @@
 namespace glyphray {
 namespace {
 
+// Appends short pieces at `at`; a primitive's line is built in one reserved
+// stretch of the output, a byte at a time, since its pieces are a few bytes
+// each.
+char* append(char* at, std::string_view text) {
+  for (char c : text) *at++ = c;
+  return at;
+}
+
+char* appendVector(char* at, const SceneNumber* numbers) {
+  *at++ = '<';
+  at = append(at, numbers[0].text);
+  *at++ = ',';
+  at = append(at, numbers[1].text);
+  *at++ = ',';
+  at = append(at, numbers[2].text);
+  *at++ = '>';
+  return at;
+}
+
 void putVector(TextOut& out, const SceneNumber* numbers) {
-  out.put('<');
-  out.put(numbers[0].text);
-  out.put(", ");
-  out.put(numbers[1].text);
-  out.put(", ");
-  out.put(numbers[2].text);
-  out.put('>');
+  char* start = out.reserve(TextOut::kLargestPiece);
+  out.advance(static_cast<std::size_t>(appendVector(start, numbers) - start));
 }
 
 }  // namespace
@@ -39,42 +53,38 @@ void PovGlyphWriter::glyphStart(const GlyphStart& glyph) {
 void PovGlyphWriter::primitive(const ScenePrimitive& primitive) {
   if (!writing_) return;
   const SceneNumber* n = primitive.number.data();
+  // Numbers are short (a field of the scene file each), so a line fits the
+  // reserved stretch with room to spare.
+  char* const start = out_.reserve(TextOut::kLargestPiece);
+  char* at = start;
   switch (primitive.kind) {
     case PrimitiveKind::kSphere:
-      out_.put("    sphere { ");
-      putVector(out_, n);
-      out_.put(", ");
-      out_.put(n[3].text);
-      out_.put(" }\n");
+      at = append(at, "    sphere{");
+      at = appendVector(at, n);
+      *at++ = ',';
+      at = append(at, n[3].text);
       break;
     case PrimitiveKind::kDot:
       // The scene language's Sphere is the unit sphere, moved and scaled in
       // the order the line gives.
-      out_.put("    sphere { <0, 0, 0>, 1 ");
-      if (primitive.scaleFirst) {
-        out_.put("scale ");
-        putVector(out_, n);
-        out_.put(" translate ");
-        putVector(out_, n + 3);
-      } else {
-        out_.put("translate ");
-        putVector(out_, n + 3);
-        out_.put(" scale ");
-        putVector(out_, n);
-      }
-      out_.put(" }\n");
+      at = append(at, "    sphere{<0,0,0>,1 ");
+      at = append(at, primitive.scaleFirst ? "scale" : "translate");
+      at = appendVector(at, primitive.scaleFirst ? n : n + 3);
+      at = append(at, primitive.scaleFirst ? " translate" : " scale");
+      at = appendVector(at, primitive.scaleFirst ? n + 3 : n);
       break;
     case PrimitiveKind::kSquare:
     case PrimitiveKind::kBoxFace:
-      out_.put("    triangle { ");
-      putVector(out_, n);
-      out_.put(", ");
-      putVector(out_, n + 3);
-      out_.put(", ");
-      putVector(out_, n + 6);
-      out_.put(" }\n");
+      at = append(at, "    triangle{");
+      at = appendVector(at, n);
+      *at++ = ',';
+      at = appendVector(at, n + 3);
+      *at++ = ',';
+      at = appendVector(at, n + 6);
       break;
   }
+  at = append(at, "}\n");
+  out_.advance(static_cast<std::size_t>(at - start));
 }
 
 void PovGlyphWriter::glyphEnd(const GlyphEnd& glyph) {

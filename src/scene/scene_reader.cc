@@ -125,6 +125,23 @@ class LineSource {
 class LineTemplate {
  public:
   explicit LineTemplate(std::string_view pattern) : pattern_(pattern) {
+    // The literal bytes as 8-byte words with a mask that leaves the fields
+    // out; the last word is the line's last 8 bytes (overlapping the one
+    // before) so that any length of 8 or more is covered.
+    std::string mask(pattern.size(), '\xFF');
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] == '#' || (pattern[i] == '.' && i > 0 && pattern[i - 1] == '#' &&
+                                i + 1 < pattern.size() && pattern[i + 1] == '#')) {
+        mask[i] = '\0';
+      }
+    }
+    if (pattern.size() >= 8) {
+      for (std::size_t at = 0;; at += 8) {
+        if (at + 8 > pattern.size()) at = pattern.size() - 8;
+        words_.push_back({at, load(pattern.data() + at), load(mask.data() + at)});
+        if (at + 8 == pattern.size()) break;
+      }
+    }
     std::size_t literalStart = 0;
     for (std::size_t i = 0; i < pattern.size();) {
       if (pattern[i] != '#') {
@@ -157,17 +174,21 @@ class LineTemplate {
   // field; fills `out` with the fields' numbers.
   bool match(std::string_view line, SceneNumber* out) const {
     if (line.size() != pattern_.size()) return false;
-    for (const Literal& literal : literals_) {
-      if (std::memcmp(line.data() + literal.offset, pattern_.data() + literal.offset,
-                      literal.length) != 0) {
-        return false;
+    if (!words_.empty()) {
+      std::uint64_t differ = 0;
+      for (const Word& word : words_) {
+        differ |= (load(line.data() + word.offset) ^ word.bytes) & word.mask;
       }
+      if (differ != 0) return false;
+    } else if (line != pattern_) {
+      return false;
     }
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-      if (!parseField(line.substr(fields_[i].offset, fields_[i].width), fields_[i].decimals,
-                      out[i])) {
-        return false;
-      }
+      const Field& field = fields_[i];
+      bool good = field.width == 5 && field.decimals == 1
+                      ? parseCoordinate(line.data() + field.offset, out[i])
+                      : parseField(line.substr(field.offset, field.width), field.decimals, out[i]);
+      if (!good) return false;
     }
     return true;
   }
@@ -205,6 +226,17 @@ class LineTemplate {
     std::size_t offset;
     std::size_t length;
   };
+  struct Word {
+    std::size_t offset;
+    std::uint64_t bytes;
+    std::uint64_t mask;
+  };
+
+  static std::uint64_t load(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
   struct Field {
     std::size_t offset = 0;
     std::size_t width = 0;
@@ -213,6 +245,30 @@ class LineTemplate {
 
   // A field right-aligned in its width: blanks, an optional "-", the integer
   // digits (no leading zero), then the point and `decimals` digits.
+  // parseField for "###.#", the field of every triangle corner, in fewer
+  // steps: it is most of what a large scene file holds.
+  static bool parseCoordinate(const char* p, SceneNumber& out) {
+    int start = p[0] != ' ' ? 0 : p[1] != ' ' ? 1 : 2;
+    bool negative = p[start] == '-';
+    int first = start + (negative ? 1 : 0);
+    if (first > 2 || p[3] != '.') return false;
+    if (first < 2 && p[first] == '0') return false;
+    unsigned whole = 0;
+    for (int i = first; i < 3; ++i) {
+      unsigned digit = static_cast<unsigned>(p[i]) - '0';
+      if (digit > 9) return false;
+      whole = whole * 10 + digit;
+    }
+    unsigned tenth = static_cast<unsigned>(p[4]) - '0';
+    if (tenth > 9) return false;
+    double value = static_cast<double>(whole) + kTenths[tenth];
+    out.text = std::string_view(p + start, static_cast<std::size_t>(5 - start));
+    out.value = negative ? -value : value;
+    return true;
+  }
+
+  static constexpr double kTenths[] = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
+
   static bool parseField(std::string_view text, int decimals, SceneNumber& out) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
@@ -220,9 +276,10 @@ class LineTemplate {
     bool negative = i < text.size() && text[i] == '-';
     if (negative) ++i;
     std::size_t digitsStart = i;
-    double value = 0;
+    // The digits, point or not, as one integer: a field has at most nine.
+    std::int64_t units = 0;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      value = value * 10 + (text[i] - '0');
+      units = units * 10 + (text[i] - '0');
       ++i;
     }
     std::size_t digits = i - digitsStart;
@@ -230,20 +287,28 @@ class LineTemplate {
     if (decimals >= 0) {
       if (i >= text.size() || text[i] != '.') return false;
       ++i;
-      double unit = 1;
       for (int d = 0; d < decimals; ++d, ++i) {
         if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
-        unit /= 10;
-        value += (text[i] - '0') * unit;
+        units = units * 10 + (text[i] - '0');
       }
     }
     if (i != text.size()) return false;
+    static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    double value = static_cast<double>(units);
+    if (decimals == 1) {
+      // The coordinates' one decimal, without a division per field: a
+      // whole number plus a tenth, exact for the halves the corners are.
+      value = static_cast<double>(units / 10) + kTenths[units % 10];
+    } else if (decimals > 1) {
+      value /= kPowers[decimals];
+    }
     out.text = text.substr(start);
     out.value = negative ? -value : value;
     return true;
   }
 
   std::string pattern_;
+  std::vector<Word> words_;
   std::vector<Literal> literals_;
   std::vector<Field> fields_;
 };
@@ -352,11 +417,6 @@ std::string hexName(int code) {
   return std::string("Char_") + kHex[(code >> 4) & 15] + kHex[code & 15];
 }
 
-// Twice a coordinate, as an integer: the box and square corners are halves.
-int halves(double value) {
-  return static_cast<int>(std::lround(value * 2));
-}
-
 class Reader {
  public:
   Reader(LineSource& lines, const std::string& name, SceneVisitor& visitor)
@@ -381,18 +441,20 @@ class Reader {
     throw ToolError(name_ + ":" + std::to_string(lines_.number()) + ": " + message);
   }
 
-  std::string_view nextLine(const std::string& expected) {
+  // The next line; `expected` says what it should be, for the message when
+  // the file ends there.
+  std::string_view nextLine(std::string_view expected) {
     std::string_view line;
     if (!lines_.next(line)) {
       throw ToolError(name_ + ":" + std::to_string(lines_.number() + 1) + ": the file ends where " +
-                      expected + " was expected");
+                      std::string(expected) + " was expected");
     }
     return line;
   }
 
   void expectExactly(std::string_view wanted) {
-    std::string expected = "\"" + std::string(wanted) + "\"";
-    if (nextLine(expected) != wanted) fail(expected);
+    std::string_view line = nextLine(wanted);
+    if (line != wanted) fail("\"" + std::string(wanted) + "\"");
   }
 
   [[noreturn]] void failOverflow(std::string_view marked, const std::string& why) const {
@@ -512,10 +574,16 @@ class Reader {
   }
 
   void readPrimitive(std::string_view line) {
-    ScenePrimitive primitive;
+    // One primitive object for all lines: every field the visitor reads is
+    // set anew, and clearing the whole object per line would cost more than
+    // reading the line.
+    ScenePrimitive& primitive = primitive_;
     primitive.line = lines_.number();
+    primitive.secondOfPair = false;
+    primitive.face = BoxFace::kNone;
+    primitive.scaleFirst = true;
     Family family = Family::kNone;
-    SceneNumber fields[6];
+    SceneNumber* fields = fields_.data();
     if (line.size() > 5 && line.substr(0, 5) == "    {") {
       family = Family::kBox;
       readBoxFace(line, primitive);
@@ -563,18 +631,45 @@ class Reader {
     }
     if (family_ == Family::kNone) {
       family_ = family;
+      familyLine_ = lines_.number();
       summary_.anyPrimitive = true;
       summary_.kind = primitive.kind;
     } else if (family != family_) {
-      fail(std::string(familyName(family_)) + ", as in the rest of the file,");
+      fail(std::string(familyName(family_)) + " like the file's first primitive line (line " +
+           std::to_string(familyLine_) + ")");
     }
     ++summary_.primitives;
     visitor_.primitive(primitive);
   }
 
   void readBoxFace(std::string_view line, ScenePrimitive& primitive) {
-    SceneNumber fields[6];
-    for (const BoxTemplate& box : boxTemplates()) {
+    SceneNumber* fields = fields_.data();
+    // The tag picks the template, or the two of a face whose triangles
+    // differ only in their fixed z values.
+    std::size_t first = 0;
+    std::size_t count = 2;
+    switch (line[5]) {
+      case 'F':
+        count = 1;
+        break;
+      case 'B':
+        first = 1;
+        count = 1;
+        break;
+      case 'l':
+        first = 2;
+        break;
+      case 't':
+        first = 4;
+        break;
+      case 'b':
+        first = 6;
+        break;
+      default:
+        count = 0;
+    }
+    for (std::size_t i = first; i < first + count; ++i) {
+      const BoxTemplate& box = boxTemplates()[i];
       if (!box.line.match(line, fields)) continue;
       primitive.kind = PrimitiveKind::kBoxFace;
       primitive.face = box.face;
@@ -597,13 +692,16 @@ class Reader {
   // differ in them ({l} {t} {b}), else from the order.
   void checkPair(ScenePrimitive& primitive, BoxFace face, bool second) {
     int h[6];
+    bool onGrid = true;
     for (std::size_t corner = 0; corner < 3; ++corner) {
-      h[corner * 2] = halves(primitive.number[corner * 3].value);
-      h[corner * 2 + 1] = halves(primitive.number[corner * 3 + 1].value);
+      for (std::size_t axis = 0; axis < 2; ++axis) {
+        double twice = primitive.number[corner * 3 + axis].value * 2;
+        int value = static_cast<int>(twice);
+        onGrid = onGrid && value == twice && (value & 1) != 0;
+        h[corner * 2 + axis] = value;
+      }
     }
-    for (int value : h) {
-      if ((value & 1) == 0) fail("corner coordinates on the pixel grid (halves: x.5)");
-    }
+    if (!onGrid) fail("corner coordinates on the pixel grid (halves: x.5)");
     const bool planar = face == BoxFace::kNone || face == BoxFace::kFront || face == BoxFace::kBack;
     if (planar) second = pairOpen_;
     // Offsets of corners 2 and 3 from corner 1, in halves.
@@ -638,6 +736,9 @@ class Reader {
   SceneHeader header_;
   SceneSummary summary_;
   Family family_ = Family::kNone;
+  long familyLine_ = 0;
+  ScenePrimitive primitive_;
+  std::array<SceneNumber, 6> fields_;
   bool pairOpen_ = false;
   BoxFace pairFace_ = BoxFace::kNone;
   int pairX_ = 0;
