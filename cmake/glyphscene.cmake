@@ -16,6 +16,12 @@ target_include_directories(glyphscene_core PUBLIC src)
 target_link_libraries(glyphscene_core PUBLIC glyphray_core)
 target_compile_options(glyphscene_core PRIVATE ${GLYPHRAY_WARNINGS})
 target_compile_definitions(glyphscene_core PRIVATE GLYPHRAY_VERSION="${PROJECT_VERSION}")
+# GCC 12 at -O3 warns of overlapping copies inside std::string's operator+
+# that cannot happen (GCC bug 105329); Release builds would fail under
+# GLYPHRAY_WERROR for nothing.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(glyphscene_core PRIVATE -Wno-restrict)
+endif()
 
 add_executable(glyphscene src/glyphscene_main.cc)
 target_link_libraries(glyphscene PRIVATE glyphscene_core)

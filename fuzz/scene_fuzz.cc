@@ -106,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string fromMemory = outcome([&](Checker& checker) {
     // The mesh of a short text behind the reader, as a run with -o x.stl.
-    glyphray::TextLayout layout =
-        glyphray::layOutText("A\xC3\xA9\n!", glyphray::Charset::kCp437);
+    glyphray::TextLayout layout = glyphray::layOutText("A\xC3\xA9\n!", glyphray::Charset::kCp437);
     glyphray::MeshCollector mesh(layout);
     struct Both : glyphray::SceneVisitor {
       Checker& a;

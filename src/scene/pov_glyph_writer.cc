@@ -1,5 +1,7 @@
 #include "scene/pov_glyph_writer.h"
 
+#include <cstring>
+
 namespace glyphray {
 namespace {
 
@@ -18,6 +20,24 @@ char* appendVector(char* at, const SceneNumber* numbers) {
   at = append(at, numbers[1].text);
   *at++ = ',';
   at = append(at, numbers[2].text);
+  *at++ = '>';
+  return at;
+}
+
+// A primitive's number in one fixed-size move (see kPrimitiveTextReadable);
+// the bytes past its text are overwritten by what follows.
+char* appendNumber(char* at, const SceneNumber& number) {
+  std::memcpy(at, number.text.data(), kPrimitiveTextReadable);
+  return at + number.text.size();
+}
+
+char* appendPrimitiveVector(char* at, const SceneNumber* numbers) {
+  *at++ = '<';
+  at = appendNumber(at, numbers[0]);
+  *at++ = ',';
+  at = appendNumber(at, numbers[1]);
+  *at++ = ',';
+  at = appendNumber(at, numbers[2]);
   *at++ = '>';
   return at;
 }
@@ -60,27 +80,27 @@ void PovGlyphWriter::primitive(const ScenePrimitive& primitive) {
   switch (primitive.kind) {
     case PrimitiveKind::kSphere:
       at = append(at, "    sphere{");
-      at = appendVector(at, n);
+      at = appendPrimitiveVector(at, n);
       *at++ = ',';
-      at = append(at, n[3].text);
+      at = appendNumber(at, n[3]);
       break;
     case PrimitiveKind::kDot:
       // The scene language's Sphere is the unit sphere, moved and scaled in
       // the order the line gives.
       at = append(at, "    sphere{<0,0,0>,1 ");
       at = append(at, primitive.scaleFirst ? "scale" : "translate");
-      at = appendVector(at, primitive.scaleFirst ? n : n + 3);
+      at = appendPrimitiveVector(at, primitive.scaleFirst ? n : n + 3);
       at = append(at, primitive.scaleFirst ? " translate" : " scale");
-      at = appendVector(at, primitive.scaleFirst ? n + 3 : n);
+      at = appendPrimitiveVector(at, primitive.scaleFirst ? n + 3 : n);
       break;
     case PrimitiveKind::kSquare:
     case PrimitiveKind::kBoxFace:
       at = append(at, "    triangle{");
-      at = appendVector(at, n);
+      at = appendPrimitiveVector(at, n);
       *at++ = ',';
-      at = appendVector(at, n + 3);
+      at = appendPrimitiveVector(at, n + 3);
       *at++ = ',';
-      at = appendVector(at, n + 6);
+      at = appendPrimitiveVector(at, n + 6);
       break;
   }
   at = append(at, "}\n");

@@ -201,14 +201,14 @@ class LineTemplate {
       const Literal& literal = literals_[i];
       if (line.size() < literal.offset + shift + literal.length ||
           line.substr(literal.offset + shift, literal.length) !=
-              pattern_.substr(literal.offset, literal.length)) {
+              std::string_view(pattern_).substr(literal.offset, literal.length)) {
         return {};
       }
       std::size_t start = fields_[i].offset + shift;
       if (start >= line.size()) return {};
       // The field's text runs to the literal that follows it.
       const Literal& after = literals_[i + 1];
-      std::string_view follow = pattern_.substr(after.offset, after.length);
+      std::string_view follow = std::string_view(pattern_).substr(after.offset, after.length);
       std::size_t stop = follow.empty() ? line.size() : line.find(follow.substr(0, 1), start);
       if (stop == std::string_view::npos) stop = line.size();
       std::string_view text = line.substr(start, stop - start);
@@ -333,9 +333,16 @@ struct BoxTemplate {
   std::array<SceneNumber, 3> z;
 };
 
-constexpr SceneNumber kMinusHalf{"-0.5", -0.5};
-constexpr SceneNumber kPlusHalf{"0.5", 0.5};
-constexpr SceneNumber kZero{"0", 0};
+// The constants' texts, padded so that kPrimitiveTextReadable bytes may be
+// read from each.
+constexpr char kMinusHalfText[kPrimitiveTextReadable] = "-0.5";
+constexpr char kPlusHalfText[kPrimitiveTextReadable] = "0.5";
+constexpr char kZeroText[kPrimitiveTextReadable] = "0";
+constexpr char kHundredthText[kPrimitiveTextReadable] = "0.01";
+constexpr SceneNumber kMinusHalf{std::string_view(kMinusHalfText, 4), -0.5};
+constexpr SceneNumber kPlusHalf{std::string_view(kPlusHalfText, 3), 0.5};
+constexpr SceneNumber kZero{std::string_view(kZeroText, 1), 0};
+constexpr SceneNumber kHundredth{std::string_view(kHundredthText, 4), 0.01};
 
 const std::array<BoxTemplate, 8>& boxTemplates() {
   static const std::array<BoxTemplate, 8> templates = {{
@@ -611,7 +618,7 @@ class Reader {
       primitive.scaleFirst = scaleFirst;
       primitive.number[0] = kPlusHalf;
       primitive.number[1] = kPlusHalf;
-      primitive.number[2] = SceneNumber{"0.01", 0.01};
+      primitive.number[2] = kHundredth;
       primitive.number[3] = fields[0];
       primitive.number[4] = fields[1];
       primitive.number[5] = kZero;

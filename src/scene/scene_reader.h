@@ -33,6 +33,12 @@ struct SceneNumber {
   double value = 0;
 };
 
+// Of a primitive's numbers, the first kPrimitiveTextReadable bytes from the
+// start of each text may be read (the text and what the line holds after
+// it; a text is at most 5 bytes), so that a writer may copy them in one
+// fixed-size move.
+inline constexpr std::size_t kPrimitiveTextReadable = 8;
+
 // The primitive kind, which also tells the pixel mode of the whole file.
 enum class PrimitiveKind : std::uint8_t {
   kSphere,   // SPHERE <x y 0> 0.5 END_SPHERE
