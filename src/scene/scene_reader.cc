@@ -248,24 +248,57 @@ class LineTemplate {
   // parseField for "###.#", the field of every triangle corner, in fewer
   // steps: it is most of what a large scene file holds.
   static bool parseCoordinate(const char* p, SceneNumber& out) {
-    int start = p[0] != ' ' ? 0 : p[1] != ' ' ? 1 : 2;
-    bool negative = p[start] == '-';
-    int first = start + (negative ? 1 : 0);
-    if (first > 2 || p[3] != '.') return false;
-    if (first < 2 && p[first] == '0') return false;
-    unsigned whole = 0;
-    for (int i = first; i < 3; ++i) {
-      unsigned digit = static_cast<unsigned>(p[i]) - '0';
-      if (digit > 9) return false;
-      whole = whole * 10 + digit;
-    }
-    unsigned tenth = static_cast<unsigned>(p[4]) - '0';
-    if (tenth > 9) return false;
-    double value = static_cast<double>(whole) + kTenths[tenth];
-    out.text = std::string_view(p + start, static_cast<std::size_t>(5 - start));
-    out.value = negative ? -value : value;
+    // The integer part's three bytes pick their form from a table made by
+    // parseField itself (see CoordinateForms), so that the common path has
+    // no branch per byte.
+    static const CoordinateForms forms;
+    const auto byte = [&](int i) { return static_cast<unsigned char>(p[i]); };
+    const CoordinateForms::Form& form =
+        forms.form[forms.kind[byte(0)] * 25u + forms.kind[byte(1)] * 5u + forms.kind[byte(2)]];
+    const unsigned tenth = static_cast<unsigned>(byte(4)) - '0';
+    if (!form.valid || p[3] != '.' || tenth > 9) return false;
+    const unsigned whole =
+        forms.digit[byte(0)] * 100u + forms.digit[byte(1)] * 10u + forms.digit[byte(2)];
+    const double value = static_cast<double>(whole) + kTenths[tenth];
+    out.text = std::string_view(p + form.start, static_cast<std::size_t>(5 - form.start));
+    out.value = form.negative ? -value : value;
     return true;
   }
+
+  // The forms of the integer part of "###.#": each byte is a blank, a
+  // minus, a zero, another digit or anything else (5 kinds), so three bytes
+  // have 125 forms. Whether a form is well written, where its text starts
+  // and its sign are what parseField says of a representative.
+  struct CoordinateForms {
+    struct Form {
+      bool valid = false;
+      bool negative = false;
+      int start = 0;
+    };
+    std::array<unsigned char, 256> kind{};
+    std::array<unsigned char, 256> digit{};  // a digit's value, 0 for other bytes
+    std::array<Form, 125> form{};
+
+    CoordinateForms() {
+      static constexpr char kSample[5] = {' ', '-', '0', '1', 'x'};
+      kind.fill(4);
+      kind[' '] = 0;
+      kind['-'] = 1;
+      kind['0'] = 2;
+      for (int c = '1'; c <= '9'; ++c) kind[static_cast<std::size_t>(c)] = 3;
+      for (int c = '0'; c <= '9'; ++c) {
+        digit[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - '0');
+      }
+      for (std::size_t i = 0; i < form.size(); ++i) {
+        const char text[5] = {kSample[i / 25], kSample[i / 5 % 5], kSample[i % 5], '.', '5'};
+        SceneNumber number;
+        if (!parseField(std::string_view(text, 5), 1, number)) continue;
+        form[i].valid = true;
+        form[i].negative = number.text[0] == '-';
+        form[i].start = static_cast<int>(5 - number.text.size());
+      }
+    }
+  };
 
   static constexpr double kTenths[] = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
 

@@ -383,6 +383,27 @@ TEST_F(GlyphsceneTest, BoxMeshIsACleanSolidOfTheLitPixels) {
   EXPECT_NEAR(report["Volume"], pixels * 1.953125, 1e-5 * pixels * 1.953125);
 }
 
+TEST_F(GlyphsceneTest, BlankGlyphsAndLinesOfTextRender) {
+  // A's one lit pixel, B blank: B still declares an object POV-Ray takes.
+  const std::string scene =
+      convert(posix_test::fontFile(2, 65, 8, 8, 8, std::string("\x80") + std::string(15, '\0')), 3);
+  RunResult run = glyphscene(dir_, {scene, "AB\nBA", "-o", "blank.inc", "-o", "blank.png",
+                                    "--width", "120", "--height", "90"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(
+      readFile(dir_ / "blank.inc")->find("#declare Char_42 = object {  // {B}\n  union {\n  }"),
+      std::string::npos);
+  writeFile(dir_ / "use.pov",
+            "#include \"blank.inc\"\ncamera { location <5, 5, -40> look_at <5, 5, 0> }\n"
+            "object { Char_42 } object { Char_41 }\n");
+  std::string log;
+  EXPECT_TRUE(povrayRenders(dir_, "use.pov", &log)) << log;
+  std::optional<Image> image = decodePng(*readFile(dir_ / "blank.png"));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 120);
+  EXPECT_EQ(image->height, 90);
+}
+
 TEST_F(GlyphsceneTest, ReportsErrorsAndLeavesOutputsAsTheyWere) {
   writeFile(dir_ / "keep.inc", "old");
   auto failsWith = [&](const std::vector<std::string>& args, int status,
