@@ -147,6 +147,24 @@ std::string baseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Copies the file at `from` into `to`, a block at a time.
+void copyInto(const std::string& from, ReplacingFile& to) {
+  int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw ToolError(describeFileError(from, errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  std::string block(1 << 16, '\0');
+  for (;;) {
+    ssize_t got = read(fd, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw ToolError(describeFileError(from, errno));
+    if (got == 0) return;
+    to.write(std::string_view(block.data(), static_cast<std::size_t>(got)));
+  }
+}
+
 Options parseOptions(int argc, char** argv) {
   static const option kLong[] = {
       {"output", required_argument, nullptr, 'o'},
@@ -285,7 +303,11 @@ int run(const Options& options) {
       case OutKind::kPicture: {
         Picture picture;
         picture.path = output.path;
-        picture.scene = std::make_unique<ReplacingFile>(output.path, ".pov");
+        // POV-Ray takes file names in options that break at blanks and
+        // quotes, so its two files get names of safe characters only; they
+        // are never committed, and go when the run ends.
+        picture.scene =
+            std::make_unique<ReplacingFile>(folderOf(output.path) + "/glyphscene-render", ".pov");
         picture.sceneOut = std::make_unique<TextOut>(*picture.scene);
         picture.writer =
             std::make_unique<PovSceneWriter>(*picture.sceneOut, text, options.size, sceneName);
@@ -327,16 +349,18 @@ int run(const Options& options) {
   for (Picture& picture : pictures) {
     picture.sceneOut->drain();
     picture.scene->flush();
-    ReplacingFile image(picture.path, ".png");
+    ReplacingFile rendered(folderOf(picture.path) + "/glyphscene-render", ".png");
     RenderJob job;
     job.folder = folderOf(picture.path);
     job.sceneName = baseNameOf(picture.scene->temporaryPath());
-    job.imageName = baseNameOf(image.temporaryPath());
+    job.imageName = baseNameOf(rendered.temporaryPath());
     job.width = options.size.width;
     job.height = options.size.height;
     job.showProgress = isatty(STDERR_FILENO) != 0;
     job.shownName = picture.path;
     renderWithPovray(job);
+    ReplacingFile image(picture.path);
+    copyInto(rendered.temporaryPath(), image);
     image.commit();
   }
   return 0;

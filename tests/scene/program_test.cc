@@ -275,9 +275,10 @@ TEST_F(GlyphsceneTest, EveryModeGivesIncludeSceneAndPicture) {
   for (int mode = 0; mode < 4; ++mode) {
     SCOPED_TRACE(mode);
     const std::string name = "sample" + std::to_string(mode);
+    // A blank in the picture's name, which POV-Ray's options cannot take.
     RunResult run =
         glyphscene(dir_, {name + ".dat", "BAD FACE", "-o", name + ".inc", "-o", name + ".pov", "-o",
-                          name + ".png", "--width", "200", "--height", "80"});
+                          name + " picture.png", "--width", "200", "--height", "80"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
 
@@ -298,7 +299,7 @@ TEST_F(GlyphsceneTest, EveryModeGivesIncludeSceneAndPicture) {
     EXPECT_TRUE(povrayRenders(dir_, "use.pov", &log)) << log;
     EXPECT_TRUE(povrayRenders(dir_, name + ".pov", &log)) << log;
 
-    std::optional<Image> image = decodePng(*readFile(dir_ / (name + ".png")));
+    std::optional<Image> image = decodePng(*readFile(dir_ / (name + " picture.png")));
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->width, 200);
     EXPECT_EQ(image->height, 80);
@@ -308,9 +309,9 @@ TEST_F(GlyphsceneTest, EveryModeGivesIncludeSceneAndPicture) {
     EXPECT_GT(right, 0.85);
   }
   // Nothing but the outputs is left behind.
-  for (const char* leftover : {".sample0.png", ".sample3.inc"}) {
-    EXPECT_FALSE(exists(dir_ / leftover));
-  }
+  RunResult hidden =
+      runIn(dir_.path(), "/bin/sh", {"-c", "ls -a | grep '^\\.' | grep -v '^\\.\\.\\?$' || true"});
+  EXPECT_EQ(hidden.out, "");
 }
 
 // admesh's report on an STL file, as name-value pairs.
@@ -495,7 +496,8 @@ TEST_F(GlyphsceneTest, PictureNeedsPovrayAndNothingElseDoes) {
   EXPECT_NE(run.err.find("log line 30"), std::string::npos);
   EXPECT_EQ(run.err.find("log line 3\n"), std::string::npos);
   EXPECT_FALSE(exists(dir_ / "ab.png"));
-  RunResult list = runIn(dir_.path(), "/bin/sh", {"-c", "ls -a | grep '^\\.ab' || true"});
+  RunResult list =
+      runIn(dir_.path(), "/bin/sh", {"-c", "ls -a | grep '^\\.' | grep -v '^\\.\\.\\?$' || true"});
   EXPECT_EQ(list.out, "");
 }
 
