@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -181,12 +182,17 @@ std::pair<double, double> redSpan(const Image& image) {
 // small readers of their own, so that the two can be compared.
 using Geometry = std::map<std::string, std::vector<std::pair<std::string, std::vector<double>>>>;
 
+// Every number in `text`, in order ("-0.5", "12", "1.2500000").
 std::vector<double> numbersIn(const std::string& text) {
-  static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
   std::vector<double> values;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
-       it != std::sregex_iterator(); ++it) {
-    values.push_back(std::stod(it->str()));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    const bool minus = text[i] == '-' && i + 1 < text.size() &&
+                       std::isdigit(static_cast<unsigned char>(text[i + 1])) != 0;
+    if (!digit && !minus) continue;
+    char* end = nullptr;
+    values.push_back(std::strtod(text.c_str() + i, &end));
+    i = static_cast<std::size_t>(end - text.c_str()) - 1;
   }
   return values;
 }
@@ -319,10 +325,25 @@ std::map<std::string, double> admesh(const TempDir& dir, const std::string& stl)
   RunResult run = runIn(dir.path(), "/usr/bin/admesh", {stl});
   EXPECT_EQ(run.status, 0) << run.err;
   std::map<std::string, double> report;
-  static const std::regex item(R"(([A-Z][A-Za-z ]+?)\s*:\s*(-?[0-9.]+))");
-  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), item);
-       it != std::sregex_iterator(); ++it) {
-    report[(*it)[1]] = std::stod((*it)[2]);
+  // Lines of "Name : value" items, one or two to a line.
+  std::size_t start = 0;
+  while (start < run.out.size()) {
+    std::size_t end = run.out.find('\n', start);
+    if (end == std::string::npos) end = run.out.size();
+    const std::string line = run.out.substr(start, end - start);
+    start = end + 1;
+    std::size_t at = 0;
+    for (std::size_t colon; (colon = line.find(':', at)) != std::string::npos;) {
+      std::string name = line.substr(at, colon - at);
+      name.erase(0, name.find_first_not_of(' '));
+      name.erase(name.find_last_not_of(' ') + 1);
+      char* after = nullptr;
+      const char* value = line.c_str() + colon + 1;
+      const double number = std::strtod(value, &after);
+      if (after == value) break;
+      report[name] = number;
+      at = static_cast<std::size_t>(after - line.c_str());
+    }
   }
   return report;
 }
@@ -355,6 +376,7 @@ TEST_F(GlyphsceneTest, BoxMeshIsACleanSolidOfTheLitPixels) {
   std::map<std::string, double> report = admesh(dir_, "ab.stl");
   for (const char* repair : {"Edges fixed", "Facets removed", "Facets added", "Facets reversed",
                              "Backwards edges", "Normals fixed", "Degenerate facets"}) {
+    ASSERT_EQ(report.count(repair), 1u) << repair;
     EXPECT_EQ(report[repair], 0) << repair;
   }
   // Lit pixels counted from the font's bits: 16 + 2 + 3 and 1 + 3 + 4.
