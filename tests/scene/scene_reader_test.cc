@@ -16,7 +16,8 @@ using scene_test::joinLines;
 using scene_test::linesOf;
 using scene_test::sampleScene;
 
-// Everything the reader reports, kept as plain values.
+// Everything the reader reports, kept as plain values (the primitives'
+// text views only while the scene text lives).
 struct Recorder : SceneVisitor {
   SceneHeader head;
   std::vector<int> codes;
@@ -133,7 +134,7 @@ TEST(SceneReaderTest, TakesDotsInEitherOrderAndUnixLineEnds) {
   }
   Recorder r = readText(joinLines(lines));
   EXPECT_FALSE(r.primitives[0].scaleFirst);
-  EXPECT_EQ(r.primitives[0].number[3].text, "4");
+  EXPECT_EQ(r.texts[0][3], "4");
 
   std::string unix;
   for (const std::string& line : linesOf(sampleScene(3))) unix += line + "\n";
