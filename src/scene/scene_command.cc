@@ -255,7 +255,8 @@ struct Picture {
 int run(const Options& options) {
   std::optional<TextLayout> layout;
   if (options.text) layout = layOutText(*options.text, options.charset);
-  const TextLayout& text = layout ? *layout : TextLayout();
+  static const TextLayout kNoText;  // an .inc alone needs no text
+  const TextLayout& text = layout ? *layout : kNoText;
   checkNames(options);
 
   int fd = open(options.scene.c_str(), O_RDONLY | O_CLOEXEC);
