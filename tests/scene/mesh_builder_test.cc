@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -71,6 +72,63 @@ TEST(MeshBuilderTest, BoxTextIsOneClosedOutwardSolidOfItsPixels) {
   }
   EXPECT_EQ(lowZ, -0.625 - 10);
   EXPECT_EQ(lowY, -0.625);
+}
+
+// The unit squares (as sets of four corners) of a run of triangles taken
+// two at a time.
+using Square = std::set<std::array<double, 3>>;
+std::multiset<Square> squaresOf(const std::vector<Triangle>& triangles) {
+  std::multiset<Square> squares;
+  for (std::size_t i = 0; i + 1 < triangles.size(); i += 2) {
+    Square square;
+    for (const Triangle* t : {&triangles[i], &triangles[i + 1]}) {
+      for (const auto& corner : *t) square.insert(corner);
+    }
+    squares.insert(square);
+  }
+  return squares;
+}
+
+TEST(MeshBuilderTest, BoxFacesAreTheSceneFilesLessCoincidentPairs) {
+  // The faces of the scene file itself, read here from its lines, placed as
+  // the characters of "AB\nBA" and turned into mesh coordinates; a face
+  // that lies on another one (two cubes meeting) goes, every other face
+  // stays.
+  const std::string text = "AB\nBA";
+  std::map<char, std::vector<Triangle>> faces;
+  char glyph = 0;
+  for (const std::string& line : linesOf(sampleScene(3))) {
+    if (line.rfind("DECLARE Char_", 0) == 0) glyph = line[line.size() - 2];
+    if (line.rfind("    {", 0) != 0) continue;
+    double v[9];
+    std::sscanf(line.c_str() + 19, " <%lf %lf %lf> <%lf %lf %lf> <%lf %lf %lf>", &v[0], &v[1],
+                &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
+    faces[glyph].push_back({{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}}});
+  }
+  std::multiset<Square> expected;
+  int column = 0, row = 0;
+  for (char c : text) {
+    if (c == '\n') {
+      ++row, column = 0;
+      continue;
+    }
+    std::vector<Triangle> placed;
+    for (const Triangle& t : faces[c]) {
+      Triangle moved;
+      for (std::size_t i = 0; i < 3; ++i) {
+        moved[i] = {(t[i][0] + 8 * column) * 1.25, t[i][2] * 1.25, (t[i][1] - 8 * row) * 1.25};
+      }
+      placed.push_back(moved);
+    }
+    for (const Square& square : squaresOf(placed)) expected.insert(square);
+    ++column;
+  }
+  std::multiset<Square> kept;
+  for (const Square& square : expected) {
+    if (expected.count(square) == 1) kept.insert(square);
+  }
+  ASSERT_LT(kept.size(), expected.size()) << "the text has faces to remove";
+  EXPECT_EQ(squaresOf(trianglesOf(meshOf(3, text))), kept);
 }
 
 TEST(MeshBuilderTest, SpheresAndDotsAreClosedSolids) {
