@@ -48,8 +48,9 @@ if(GLYPHRAY_TESTS)
   target_compile_definitions(glyphscene_tests PRIVATE
     GLYPHSCENE_BINARY="$<TARGET_FILE:glyphscene>"
     GLYPHRAY_BINARY="$<TARGET_FILE:glyphray>"
+    GLYPHFONT_BINARY="$<TARGET_FILE:glyphfont>"
     GLYPHRAY_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_dependencies(glyphscene_tests glyphscene glyphray)
+  add_dependencies(glyphscene_tests glyphscene glyphray glyphfont)
   include(GoogleTest)
   gtest_discover_tests(glyphscene_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endif()

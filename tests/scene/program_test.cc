@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -404,6 +405,59 @@ TEST_F(GlyphsceneTest, BoxMeshIsACleanSolidOfTheLitPixels) {
                                             fronts["44"] + fronts["45"] + fronts["46"]) /
                         2;
   EXPECT_NEAR(report["Volume"], pixels * 1.953125, 1e-5 * pixels * 1.953125);
+}
+
+// The three steps a user takes, on a real console font: glyphfont makes
+// the .fnt, glyphray the scene file in every mode, glyphscene the include,
+// the scene, the picture and, for boxes, a mesh whose volume is the lit
+// pixels of the .fnt's own bits.
+TEST_F(GlyphsceneTest, RealConsoleFontThroughAllThreePrograms) {
+  const std::string font = "/usr/share/consolefonts/Lat15-TerminusBold16.psf.gz";
+  if (!exists(font)) GTEST_SKIP() << font << " missing (Debian console-setup-linux)";
+  RunResult run = runIn(dir_.path(), GLYPHFONT_BINARY, {font, "TERM.fnt"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string fnt = *readFile(dir_ / "TERM.fnt");
+  ASSERT_EQ(fnt.size(), 7u + 256 * 16);
+
+  long litPixels = 0;
+  for (char letter : std::string("Hello")) {
+    const std::size_t glyph = 7 + 16 * std::size_t{static_cast<unsigned char>(letter)};
+    for (std::size_t row = 0; row < 16; ++row) {
+      litPixels += std::popcount(static_cast<unsigned char>(fnt[glyph + row]));
+    }
+  }
+  ASSERT_GT(litPixels, 100);
+
+  for (int mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE(mode);
+    run = runIn(dir_.path(), GLYPHRAY_BINARY, {"-" + std::to_string(mode), "term"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> args = {"TERM.dat", "Hello",    "-o",       "term.inc",
+                                     "-o",       "term.pov", "-o",       "term.png",
+                                     "--width",  "160",      "--height", "60"};
+    if (mode == 3) args.insert(args.end(), {"-o", "term.stl"});
+    run = glyphscene(dir_, args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(povGeometry(*readFile(dir_ / "term.inc")),
+              sceneGeometry(*readFile(dir_ / "TERM.dat")));
+    std::string log;
+    EXPECT_TRUE(povrayRenders(dir_, "term.pov", &log)) << log;
+    std::optional<Image> image = decodePng(*readFile(dir_ / "term.png"));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, 160);
+    EXPECT_EQ(image->height, 60);
+    // The font's glyphs have blank columns at both sides of their cells.
+    auto [left, right] = redSpan(*image);
+    EXPECT_LT(left, 0.2);
+    EXPECT_GT(right, 0.8);
+  }
+  std::map<std::string, double> report = admesh(dir_, "term.stl");
+  for (const char* repair : {"Edges fixed", "Facets removed", "Facets added", "Facets reversed",
+                             "Backwards edges", "Normals fixed", "Degenerate facets"}) {
+    EXPECT_EQ(report[repair], 0) << repair;
+  }
+  const double volume = static_cast<double>(litPixels) * 0.625 * 0.625 * 0.625;
+  EXPECT_NEAR(report["Volume"], volume, 1e-5 * volume);
 }
 
 TEST_F(GlyphsceneTest, BlankGlyphsAndLinesOfTextRender) {
