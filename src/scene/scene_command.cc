@@ -111,6 +111,9 @@ class FanOut : public SceneVisitor {
   void primitive(const ScenePrimitive& primitive) override {
     for (SceneVisitor* v : visitors_) v->primitive(primitive);
   }
+  void primitives(const ScenePrimitive* run, std::size_t count) override {
+    for (SceneVisitor* v : visitors_) v->primitives(run, count);
+  }
   void glyphEnd(const GlyphEnd& glyph) override {
     for (SceneVisitor* v : visitors_) v->glyphEnd(glyph);
   }
