@@ -128,6 +128,7 @@ class FanOut : public SceneVisitor {
 // The codes the scene file declares an object for.
 class DeclaredCodes : public SceneVisitor {
  public:
+  void primitives(const ScenePrimitive* /*run*/, std::size_t /*count*/) override {}
   void glyphEnd(const GlyphEnd& glyph) override { codes.set(static_cast<std::size_t>(glyph.code)); }
   void finish(const SceneSummary& done) override { summary = done; }
   std::bitset<256> codes;

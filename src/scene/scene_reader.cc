@@ -999,7 +999,7 @@ class Reader {
   // general way.
   void readBoxRun() {
     std::size_t count = 0;
-    while (readBoxLine(run_[count])) {
+    while (readBoxLine(run_[count], runTemplates_[count])) {
       if (++count == run_.size()) {
         visitor_.primitives(run_.data(), count);
         count = 0;
@@ -1009,8 +1009,9 @@ class Reader {
   }
 
   // The next line as a box face into `primitive`, when it passes; false
-  // (and nothing read) otherwise.
-  bool readBoxLine(ScenePrimitive& primitive) {
+  // (and nothing read) otherwise. `slotTemplate` is the template whose
+  // fixed facts `primitive` holds already, if any.
+  bool readBoxLine(ScenePrimitive& primitive, const void*& slotTemplate) {
     const BoxLines& box = BoxLines::get();
     const std::string_view rest = lines_.buffered();
     if (rest.size() < BoxLines::kLength + 2) return false;
@@ -1040,10 +1041,17 @@ class Reader {
 
     lines_.skipLine(step);
     primitive.line = lines_.number();
-    primitive.kind = PrimitiveKind::kBoxFace;
-    primitive.face = t->face;
-    primitive.scaleFirst = true;
     primitive.secondOfPair = second;
+    // What a template fixes is set once while a slot of run_ keeps it.
+    if (slotTemplate != t) {
+      slotTemplate = t;
+      primitive.kind = PrimitiveKind::kBoxFace;
+      primitive.face = t->face;
+      primitive.scaleFirst = true;
+      for (std::size_t corner = 0; corner < 3; ++corner) {
+        primitive.number[corner * 3 + 2] = t->z[corner];
+      }
+    }
     for (std::size_t corner = 0; corner < 3; ++corner) {
       for (std::size_t axis = 0; axis < 2; ++axis) {
         const std::size_t i = corner * 2 + axis;
@@ -1052,7 +1060,6 @@ class Reader {
                                        BoxLines::kFieldWidth - texts[i]->start);
         number.value = h[i] * 0.5;
       }
-      primitive.number[corner * 3 + 2] = t->z[corner];
     }
     ++summary_.primitives;
     return true;
@@ -1067,7 +1074,8 @@ class Reader {
   Family family_ = Family::kNone;
   long familyLine_ = 0;
   ScenePrimitive primitive_;
-  std::array<ScenePrimitive, 32> run_;  // box face lines on their way to the visitor
+  std::array<ScenePrimitive, 32> run_;          // box face lines on their way to the visitor
+  std::array<const void*, 32> runTemplates_{};  // the BoxLines template each slot holds
   std::array<SceneNumber, 6> fields_;
   bool pairOpen_ = false;
   BoxFace pairFace_ = BoxFace::kNone;
