@@ -49,10 +49,13 @@ class TextOut {
   }
 
   // Hands everything gathered to the file (which writes it out on commit)
-  // and waits until it has it; throws when the file refused any of it.
+  // and waits until it has it; throws when the file refused any of it. The
+  // last block goes from here: an output of less than one block never
+  // starts a thread.
   void drain() {
-    handOff();
     writer_.wait();
+    file_.write(std::string_view(blocks_[filling_].get(), used_));
+    used_ = 0;
   }
 
  private:
