@@ -488,6 +488,8 @@ class BoxLines {
   struct Text {
     std::uint64_t field = 0;
     std::size_t start = 0;
+    std::size_t length = 0;  // of the number's text
+    double value = 0;
   };
 
   static const BoxLines& get() {
@@ -496,15 +498,19 @@ class BoxLines {
   }
 
   bool usable() const { return usable_; }
-  // The template a line with `tag` ({F} ...) and `split` at splitAt() can
+  // The template a line with `tag` ({F} ...) and `split` at kSplitAt can
   // only be, or null.
   const Template* pick(char tag, char split) const {
     const int i =
         index_[std::size_t{static_cast<unsigned char>(tag)} * 2 + (split == splitSecond_)];
     return i < 0 ? nullptr : &templates_[static_cast<std::size_t>(i)];
   }
-  std::size_t splitAt() const { return splitAt_; }
-  std::size_t corner(std::size_t i) const { return corners_[i]; }
+  // Where the corner fields are (the constructor checks that the
+  // templates have them there; as constants they cost no loads).
+  static constexpr std::array<std::size_t, kCorners> kCornerAt = {20, 26, 39, 45, 58, 64};
+  // The byte that tells the two triangles of a side, upper or lower face
+  // apart: the sign of the last z.
+  static constexpr std::size_t kSplitAt = 70;
 
   // The value in halves that a field "###.5" holds if it is well written
   // (checked against text() afterwards); in the range text() takes.
@@ -541,11 +547,11 @@ class BoxLines {
 
   BoxLines() {
     index_.fill(-1);
+    bool split = false;
     const auto& general = boxTemplates();
     // The templates' shared layout: one length, corner fields at the same
     // places, and the byte that tells the two triangles of a side, upper
     // or lower face apart.
-    for (std::size_t i = 0; i < kCorners; ++i) corners_[i] = general[0].line.fieldOffset(i);
     for (std::size_t t = 0; t < general.size(); ++t) {
       const BoxTemplate& box = general[t];
       const std::string_view pattern = box.line.pattern();
@@ -553,7 +559,7 @@ class BoxLines {
       std::string mask(kLength, '\xFF');
       for (std::size_t i = 0; i < kCorners; ++i) {
         const std::size_t at = box.line.fieldOffset(i);
-        if (at != corners_[i] || pattern.substr(at, kFieldWidth) != "###.#") return;
+        if (at != kCornerAt[i] || pattern.substr(at, kFieldWidth) != "###.#") return;
         mask.replace(at, kFieldWidth, kFieldWidth, '\0');
       }
       Template& fast = templates_[t];
@@ -583,12 +589,12 @@ class BoxLines {
         if (differ != kLength || before[kTagAt] != pattern[kTagAt]) return;
         differ = i;
       }
-      if (differ == kLength || (splitAt_ != 0 && splitAt_ != differ)) return;
-      splitAt_ = differ;
+      if (differ != kSplitAt || (split && splitSecond_ != pattern[differ])) return;
+      split = true;
       splitSecond_ = pattern[differ];
       index_[tag * 2 + 1] = static_cast<int>(t);
     }
-    if (splitAt_ == 0) return;
+    if (!split) return;
 
     for (int c = '0'; c <= '9'; ++c) {
       hundreds_[static_cast<std::size_t>(c)] = (c - '0') * 200;
@@ -614,6 +620,8 @@ class BoxLines {
       std::memcpy(word, written.data(), kFieldWidth);
       text.field = load(word);
       text.start = kFieldWidth - number.size();
+      text.length = number.size();
+      text.value = read.value;
     }
     usable_ = true;
   }
@@ -633,9 +641,7 @@ class BoxLines {
 
   std::array<Template, 8> templates_{};
   std::array<int, 512> index_{};
-  std::size_t splitAt_ = 0;
   char splitSecond_ = 0;
-  std::array<std::size_t, kCorners> corners_{};
   std::array<int, 256> hundreds_{};  // a digit's share of a field's halves
   std::array<int, 256> tens_{};
   std::array<int, 256> ones_{};
@@ -1023,19 +1029,19 @@ class Reader {
     } else if (p[BoxLines::kLength] != '\n') {
       return false;
     }
-    const BoxLines::Template* t = box.pick(p[5], p[box.splitAt()]);
+    const BoxLines::Template* t = box.pick(p[5], p[BoxLines::kSplitAt]);
     if (t == nullptr || !BoxLines::literalMatch(p, *t)) return false;
     const bool second = t->planar ? pairOpen_ : t->second;
     const std::array<int, 4>& shape = t->shape[second];
-    const int x = box.halves(p + box.corner(0));
-    const int y = box.halves(p + box.corner(1));
+    const int x = box.halves(p + BoxLines::kCornerAt[0]);
+    const int y = box.halves(p + BoxLines::kCornerAt[1]);
     const int h[BoxLines::kCorners] = {x,           y, x + shape[0], y + shape[1], x + shape[2],
                                        y + shape[3]};
     const BoxLines::Text* texts[BoxLines::kCorners];
     std::uint64_t differ = 0;
     for (std::size_t i = 0; i < BoxLines::kCorners; ++i) {
       texts[i] = &box.text(h[i]);
-      differ |= (BoxLines::load(p + box.corner(i)) & box.fieldMask()) ^ texts[i]->field;
+      differ |= (BoxLines::load(p + BoxLines::kCornerAt[i]) & box.fieldMask()) ^ texts[i]->field;
     }
     if (differ != 0 || !pairs(t->face, second, h)) return false;
 
@@ -1056,9 +1062,9 @@ class Reader {
       for (std::size_t axis = 0; axis < 2; ++axis) {
         const std::size_t i = corner * 2 + axis;
         SceneNumber& number = primitive.number[corner * 3 + axis];
-        number.text = std::string_view(p + box.corner(i) + texts[i]->start,
-                                       BoxLines::kFieldWidth - texts[i]->start);
-        number.value = h[i] * 0.5;
+        number.text =
+            std::string_view(p + BoxLines::kCornerAt[i] + texts[i]->start, texts[i]->length);
+        number.value = texts[i]->value;
       }
     }
     ++summary_.primitives;
