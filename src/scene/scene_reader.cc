@@ -483,12 +483,13 @@ class BoxLines {
   };
 
   // The one text of a corner field for a value: the field's five bytes as
-  // a word (with zero bytes after them, which a field never holds when the
-  // value cannot be written) and where its number's text starts.
+  // a word with zero bytes after them (all bits set, which no field
+  // matches, for a value no field can show), where the number's text
+  // starts in the field, its length and its value.
   struct Text {
     std::uint64_t field = 0;
     std::size_t start = 0;
-    std::size_t length = 0;  // of the number's text
+    std::size_t length = 0;
     double value = 0;
   };
 
