@@ -3,7 +3,11 @@
 # CMakeLists.txt after glyphray_core is defined.
 include(GNUInstallDirs)
 
+find_package(Threads REQUIRED)
+# BlockWriter is an operating-system piece, but only glyphscene's large
+# outputs use it, so it is built here with the thread library it needs.
 add_library(glyphscene_core STATIC
+  src/platform/block_writer.cc
   src/scene/scene_reader.cc
   src/scene/pov_glyph_writer.cc
   src/scene/text_layout.cc
@@ -13,7 +17,7 @@ add_library(glyphscene_core STATIC
   src/scene/scene_command.cc
 )
 target_include_directories(glyphscene_core PUBLIC src)
-target_link_libraries(glyphscene_core PUBLIC glyphray_core)
+target_link_libraries(glyphscene_core PUBLIC glyphray_core Threads::Threads)
 target_compile_options(glyphscene_core PRIVATE ${GLYPHRAY_WARNINGS})
 target_compile_definitions(glyphscene_core PRIVATE GLYPHRAY_VERSION="${PROJECT_VERSION}")
 # GCC 12 at -O3 warns of overlapping copies inside std::string's operator+
@@ -35,6 +39,7 @@ if(GLYPHRAY_TESTS)
   find_package(GTest REQUIRED)
   find_package(ZLIB REQUIRED)
   add_executable(glyphscene_tests
+    tests/platform/block_writer_test.cc
     tests/scene/scene_reader_test.cc
     tests/scene/text_layout_test.cc
     tests/scene/mesh_builder_test.cc

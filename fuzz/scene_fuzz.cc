@@ -1,13 +1,14 @@
 // libFuzzer target for the scene file reader.
 //
-// The data is read as a scene file twice, from memory and through a file
-// descriptor (the reader's block-wise path), with the writers of the POV-Ray
-// include and of the mesh behind it. Both readings must end alike: the same
-// facts, or the same "FILE:LINE: ..." error. Every fact must hold what the
-// reader promises: numbers with text, glyphs opened before their primitives
-// and closed after, box and square triangles in pairs, one kind of
-// primitive per file. Any violation aborts, which libFuzzer reports as a
-// crash.
+// The data is read as a scene file three times: from memory, through a file
+// descriptor (the reader's block-wise path), with the mesh behind it, and
+// from memory line by line through the general checks alone. All readings
+// must end alike: the same facts (every primitive's line, face, numbers'
+// texts and values), or the same "FILE:LINE: ..." error; so the quick way
+// through box face lines accepts exactly what the general checks accept. Every fact must hold what
+// the reader promises: numbers with text, glyphs opened before their primitives and closed after,
+// box and square triangles in pairs, one kind of primitive per file. Any violation aborts, which
+// libFuzzer reports as a crash.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -63,7 +64,15 @@ class Checker : public glyphray::SceneVisitor {
       require(primitive.secondOfPair == pairOpen_, "pairs");
       pairOpen_ = !pairOpen_;
     }
-    trace_ += "p";
+    trace_ += "p" + std::to_string(primitive.line) + ":" +
+              std::to_string(static_cast<int>(primitive.face)) +
+              (primitive.secondOfPair ? "s" : "f") + (primitive.scaleFirst ? "S" : "T");
+    for (int i = 0; i < used; ++i) {
+      const glyphray::SceneNumber& n = primitive.number[static_cast<std::size_t>(i)];
+      char value[32];
+      std::snprintf(value, sizeof value, "%.17g", n.value);
+      trace_ += " " + std::string(n.text) + "=" + value;
+    }
   }
   void glyphEnd(const glyphray::GlyphEnd& glyph) override {
     require(open_ && !pairOpen_, "glyph end");
@@ -132,5 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string fromFile = outcome([&](Checker& checker) { glyphray::readScene(fd, name, checker); });
   close(fd);
   require(fromMemory == fromFile, "both readings alike");
+  std::string lineByLine = outcome([&](Checker& checker) {
+    glyphray::readScene(bytes, name, checker, glyphray::SceneReading::kLineByLine);
+  });
+  require(fromMemory == lineByLine, "quick and line-by-line readings alike");
   return 0;
 }

@@ -42,6 +42,39 @@ char* appendPrimitiveVector(char* at, const SceneNumber* numbers) {
   return at;
 }
 
+// A primitive's line at `at`, as POV-Ray 3.7 writes the same object;
+// returns its end.
+char* writePrimitive(char* at, const ScenePrimitive& primitive) {
+  const SceneNumber* n = primitive.number.data();
+  switch (primitive.kind) {
+    case PrimitiveKind::kSphere:
+      at = append(at, "    sphere{");
+      at = appendPrimitiveVector(at, n);
+      *at++ = ',';
+      at = appendNumber(at, n[3]);
+      break;
+    case PrimitiveKind::kDot:
+      // The scene language's Sphere is the unit sphere, moved and scaled in
+      // the order the line gives.
+      at = append(at, "    sphere{<0,0,0>,1 ");
+      at = append(at, primitive.scaleFirst ? "scale" : "translate");
+      at = appendPrimitiveVector(at, primitive.scaleFirst ? n : n + 3);
+      at = append(at, primitive.scaleFirst ? " translate" : " scale");
+      at = appendPrimitiveVector(at, primitive.scaleFirst ? n + 3 : n);
+      break;
+    case PrimitiveKind::kSquare:
+    case PrimitiveKind::kBoxFace:
+      at = append(at, "    triangle{");
+      at = appendPrimitiveVector(at, n);
+      *at++ = ',';
+      at = appendPrimitiveVector(at, n + 3);
+      *at++ = ',';
+      at = appendPrimitiveVector(at, n + 6);
+      break;
+  }
+  return append(at, "}\n");
+}
+
 void putVector(TextOut& out, const SceneNumber* numbers) {
   char* start = out.reserve(TextOut::kLargestPiece);
   out.advance(static_cast<std::size_t>(appendVector(start, numbers) - start));
@@ -71,40 +104,17 @@ void PovGlyphWriter::glyphStart(const GlyphStart& glyph) {
 }
 
 void PovGlyphWriter::primitive(const ScenePrimitive& primitive) {
+  primitives(&primitive, 1);
+}
+
+void PovGlyphWriter::primitives(const ScenePrimitive* run, std::size_t count) {
   if (!writing_) return;
-  const SceneNumber* n = primitive.number.data();
-  // Numbers are short (a field of the scene file each), so a line fits the
-  // reserved stretch with room to spare.
-  char* const start = out_.reserve(TextOut::kLargestPiece);
-  char* at = start;
-  switch (primitive.kind) {
-    case PrimitiveKind::kSphere:
-      at = append(at, "    sphere{");
-      at = appendPrimitiveVector(at, n);
-      *at++ = ',';
-      at = appendNumber(at, n[3]);
-      break;
-    case PrimitiveKind::kDot:
-      // The scene language's Sphere is the unit sphere, moved and scaled in
-      // the order the line gives.
-      at = append(at, "    sphere{<0,0,0>,1 ");
-      at = append(at, primitive.scaleFirst ? "scale" : "translate");
-      at = appendPrimitiveVector(at, primitive.scaleFirst ? n : n + 3);
-      at = append(at, primitive.scaleFirst ? " translate" : " scale");
-      at = appendPrimitiveVector(at, primitive.scaleFirst ? n + 3 : n);
-      break;
-    case PrimitiveKind::kSquare:
-    case PrimitiveKind::kBoxFace:
-      at = append(at, "    triangle{");
-      at = appendPrimitiveVector(at, n);
-      *at++ = ',';
-      at = appendPrimitiveVector(at, n + 3);
-      *at++ = ',';
-      at = appendPrimitiveVector(at, n + 6);
-      break;
+  for (const ScenePrimitive* primitive = run; primitive != run + count; ++primitive) {
+    // Numbers are short (a field of the scene file each), so a line fits the
+    // reserved stretch with room to spare.
+    char* const start = out_.reserve(TextOut::kLargestPiece);
+    out_.advance(static_cast<std::size_t>(writePrimitive(start, *primitive) - start));
   }
-  at = append(at, "}\n");
-  out_.advance(static_cast<std::size_t>(at - start));
 }
 
 void PovGlyphWriter::glyphEnd(const GlyphEnd& glyph) {

@@ -23,6 +23,7 @@ class PovGlyphWriter : public SceneVisitor {
 
   void glyphStart(const GlyphStart& glyph) override;
   void primitive(const ScenePrimitive& primitive) override;
+  void primitives(const ScenePrimitive* run, std::size_t count) override;
   void glyphEnd(const GlyphEnd& glyph) override;
 
  private:
@@ -48,6 +49,9 @@ class PovIncludeWriter : public SceneVisitor {
   void header(const SceneHeader& header) override;
   void glyphStart(const GlyphStart& glyph) override { glyphs_.glyphStart(glyph); }
   void primitive(const ScenePrimitive& primitive) override { glyphs_.primitive(primitive); }
+  void primitives(const ScenePrimitive* run, std::size_t count) override {
+    glyphs_.primitives(run, count);
+  }
   void glyphEnd(const GlyphEnd& glyph) override { glyphs_.glyphEnd(glyph); }
   void finish(const SceneSummary& summary) override;
 

@@ -55,6 +55,9 @@ class PovSceneWriter : public SceneVisitor {
   void header(const SceneHeader& header) override;
   void glyphStart(const GlyphStart& glyph) override { glyphs_.glyphStart(glyph); }
   void primitive(const ScenePrimitive& primitive) override { glyphs_.primitive(primitive); }
+  void primitives(const ScenePrimitive* run, std::size_t count) override {
+    glyphs_.primitives(run, count);
+  }
   void glyphEnd(const GlyphEnd& glyph) override;
   // Writes the camera, the lights, the floor and the placed characters;
   // codes without a declared object are left out (gaps).

@@ -111,6 +111,9 @@ class FanOut : public SceneVisitor {
   void primitive(const ScenePrimitive& primitive) override {
     for (SceneVisitor* v : visitors_) v->primitive(primitive);
   }
+  void primitives(const ScenePrimitive* run, std::size_t count) override {
+    for (SceneVisitor* v : visitors_) v->primitives(run, count);
+  }
   void glyphEnd(const GlyphEnd& glyph) override {
     for (SceneVisitor* v : visitors_) v->glyphEnd(glyph);
   }
@@ -125,6 +128,7 @@ class FanOut : public SceneVisitor {
 // The codes the scene file declares an object for.
 class DeclaredCodes : public SceneVisitor {
  public:
+  void primitives(const ScenePrimitive* /*run*/, std::size_t /*count*/) override {}
   void glyphEnd(const GlyphEnd& glyph) override { codes.set(static_cast<std::size_t>(glyph.code)); }
   void finish(const SceneSummary& done) override { summary = done; }
   std::bitset<256> codes;

@@ -77,6 +77,15 @@ class LineSource {
 
   long number() const { return number_; }
 
+  // The input read but not yet taken as lines, for a caller that checks
+  // lines in place; skipLine() then takes one of `bytes` (line end
+  // included).
+  std::string_view buffered() const { return std::string_view(data_ + begin_, end_ - begin_); }
+  void skipLine(std::size_t bytes) {
+    begin_ += bytes;
+    ++number_;
+  }
+
  private:
   bool checked(std::string_view line) {
     ++number_;
@@ -168,6 +177,7 @@ class LineTemplate {
   }
 
   std::size_t fieldCount() const { return fields_.size(); }
+  std::size_t fieldOffset(std::size_t i) const { return fields_[i].offset; }
   std::string_view pattern() const { return pattern_; }
 
   // Whether `line` is this template with a well-formed number in every
@@ -302,6 +312,9 @@ class LineTemplate {
 
   static constexpr double kTenths[] = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
 
+ public:
+  // The number in a field of `text.size()` bytes with `decimals` digits
+  // after the point (-1: no point); false when the field is not written so.
   static bool parseField(std::string_view text, int decimals, SceneNumber& out) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
@@ -340,6 +353,7 @@ class LineTemplate {
     return true;
   }
 
+ private:
   std::string pattern_;
   std::vector<Word> words_;
   std::vector<Literal> literals_;
@@ -423,6 +437,220 @@ const std::array<BoxTemplate, 8>& boxTemplates() {
   return templates;
 }
 
+// Each face (and each square) is a pair of triangles over one unit square:
+// the first triangle, then the second, sharing their first two corners.
+// Whether the corners of a triangle, in halves of a unit (x, y of each
+// corner in the order written), have the shape of the first or the second
+// triangle of a `face` (kNone: a square).
+bool unitSquareShape(BoxFace face, bool second, const int* h) {
+  // Offsets of corners 2 and 3 from corner 1, in halves.
+  const int dx1 = h[2] - h[0], dy1 = h[3] - h[1], dx2 = h[4] - h[0], dy2 = h[5] - h[1];
+  if (face == BoxFace::kNone || face == BoxFace::kFront || face == BoxFace::kBack) {
+    return dx1 == 2 && dy1 == 2 && (second ? (dx2 == 0 && dy2 == 2) : (dx2 == 2 && dy2 == 0));
+  }
+  if (face == BoxFace::kSide) return dx1 == 0 && dy1 == 2 && dx2 == 0 && dy2 == (second ? 0 : 2);
+  return dx1 == 2 && dy1 == 0 && dy2 == 0 && dx2 == (second ? 2 : 0);
+}
+
+// Box face lines are nearly all of a box-mode file (a full 255 x 8 font
+// gives 2.6 million of them), so they have a quicker way through than the
+// templates. A triangle of a face has one shape, so its first corner and
+// its template tell all six corner fields; each field is the one text a
+// field may show for its value. So a line is checked by its length, its
+// literal bytes in eleven masked words, and its six fields against the
+// texts of the values that its first corner and its shape give. A line
+// that fails any of these goes the general way, which accepts it or says
+// what is wrong with it. The tables are made from the templates, the field
+// reader and unitSquareShape themselves, so this way accepts only lines
+// the general one accepts, and tells the same facts of them.
+class BoxLines {
+ public:
+  static constexpr std::size_t kLength = 88;  // without the line end
+  static constexpr std::size_t kWords = kLength / 8;
+  static constexpr std::size_t kCorners = 6;  // x and y of three corners
+  static constexpr std::size_t kFieldWidth = 5;
+
+  struct Template {
+    std::array<std::uint64_t, kWords> bytes{};
+    std::array<std::uint64_t, kWords> mask{};
+    BoxFace face = BoxFace::kNone;
+    bool second = false;
+    bool planar = false;  // first or second by order, not by its z values
+    // Offsets of corners 2 and 3 from corner 1 in halves (dx2, dy2, dx3,
+    // dy3), for a first triangle and for a second.
+    std::array<std::array<int, 4>, 2> shape{};
+    std::array<SceneNumber, 3> z{};
+  };
+
+  // The one text of a corner field for a value: the field's five bytes as
+  // a word with zero bytes after them (all bits set, which no field
+  // matches, for a value no field can show), where the number's text
+  // starts in the field, its length and its value.
+  struct Text {
+    std::uint64_t field = 0;
+    std::size_t start = 0;
+    std::size_t length = 0;
+    double value = 0;
+  };
+
+  static const BoxLines& get() {
+    static const BoxLines lines;
+    return lines;
+  }
+
+  bool usable() const { return usable_; }
+  // The template a line with `tag` ({F} ...) and `split` at kSplitAt can
+  // only be, or null.
+  const Template* pick(char tag, char split) const {
+    const int i =
+        index_[std::size_t{static_cast<unsigned char>(tag)} * 2 + (split == splitSecond_)];
+    return i < 0 ? nullptr : &templates_[static_cast<std::size_t>(i)];
+  }
+  // Where the corner fields are (the constructor checks that the
+  // templates have them there; as constants they cost no loads).
+  static constexpr std::array<std::size_t, kCorners> kCornerAt = {20, 26, 39, 45, 58, 64};
+  // The byte that tells the two triangles of a side, upper or lower face
+  // apart: the sign of the last z.
+  static constexpr std::size_t kSplitAt = 70;
+
+  // The value in halves that a field "###.5" holds if it is well written
+  // (checked against text() afterwards); in the range text() takes.
+  int halves(const char* field) const {
+    const auto byte = [&](int i) { return static_cast<unsigned char>(field[i]); };
+    const int size = hundreds_[byte(0)] + tens_[byte(1)] + ones_[byte(2)] + 1;
+    return byte(0) == '-' || byte(1) == '-' ? -size : size;
+  }
+  // The text of a value in halves, from -kMost - 4 to kMost + 4.
+  const Text& text(int halves) const {
+    return texts_[static_cast<std::size_t>(halves + kMost + 4)];
+  }
+
+  static std::uint64_t load(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
+
+  // The field's five bytes of the word load() gives at its start.
+  std::uint64_t fieldMask() const { return fieldMask_; }
+
+  static bool literalMatch(const char* line, const Template& t) {
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < kWords; ++i) {
+      differ |= (load(line + i * 8) ^ t.bytes[i]) & t.mask[i];
+    }
+    return differ == 0;
+  }
+
+ private:
+  static constexpr int kMost = 1999;        // halves of 999.5, the widest field
+  static constexpr std::size_t kTagAt = 5;  // "    {F}": the face's letter
+
+  BoxLines() {
+    index_.fill(-1);
+    bool split = false;
+    const auto& general = boxTemplates();
+    // The templates' shared layout: one length, corner fields at the same
+    // places, and the byte that tells the two triangles of a side, upper
+    // or lower face apart.
+    for (std::size_t t = 0; t < general.size(); ++t) {
+      const BoxTemplate& box = general[t];
+      const std::string_view pattern = box.line.pattern();
+      if (pattern.size() != kLength || box.line.fieldCount() != kCorners) return;
+      std::string mask(kLength, '\xFF');
+      for (std::size_t i = 0; i < kCorners; ++i) {
+        const std::size_t at = box.line.fieldOffset(i);
+        if (at != kCornerAt[i] || pattern.substr(at, kFieldWidth) != "###.#") return;
+        mask.replace(at, kFieldWidth, kFieldWidth, '\0');
+      }
+      Template& fast = templates_[t];
+      for (std::size_t i = 0; i < kWords; ++i) {
+        fast.bytes[i] = load(pattern.data() + i * 8);
+        fast.mask[i] = load(mask.data() + i * 8);
+      }
+      fast.face = box.face;
+      fast.second = box.second;
+      fast.planar = box.face == BoxFace::kFront || box.face == BoxFace::kBack;
+      fast.z = box.z;
+      for (int second = 0; second < 2; ++second) {
+        if (!shapeOf(box.face, second != 0, fast.shape[static_cast<std::size_t>(second)])) return;
+      }
+      const std::size_t tag = static_cast<unsigned char>(pattern[kTagAt]);
+      if (!box.second) {
+        index_[tag * 2] = static_cast<int>(t);
+        index_[tag * 2 + 1] = static_cast<int>(t);
+        continue;
+      }
+      // A second triangle follows its first template and differs from it
+      // in one byte.
+      const std::string_view before = general[t - 1].line.pattern();
+      std::size_t differ = kLength;
+      for (std::size_t i = 0; i < kLength; ++i) {
+        if (before[i] == pattern[i]) continue;
+        if (differ != kLength || before[kTagAt] != pattern[kTagAt]) return;
+        differ = i;
+      }
+      if (differ != kSplitAt || (split && splitSecond_ != pattern[differ])) return;
+      split = true;
+      splitSecond_ = pattern[differ];
+      index_[tag * 2 + 1] = static_cast<int>(t);
+    }
+    if (!split) return;
+
+    for (int c = '0'; c <= '9'; ++c) {
+      hundreds_[static_cast<std::size_t>(c)] = (c - '0') * 200;
+      tens_[static_cast<std::size_t>(c)] = (c - '0') * 20;
+      ones_[static_cast<std::size_t>(c)] = (c - '0') * 2;
+    }
+    fieldMask_ = load("\xFF\xFF\xFF\xFF\xFF\0\0");
+    // Each value's text, kept only where the field reader takes it back as
+    // that value; a value without one keeps a text no field matches.
+    for (int h = -kMost - 4; h <= kMost + 4; ++h) {
+      Text& text = texts_[static_cast<std::size_t>(h + kMost + 4)];
+      text.field = ~std::uint64_t{0};
+      if ((h & 1) == 0 || h < -kMost || h > kMost) continue;
+      const std::string number = (h < 0 ? "-" : "") + std::to_string((h < 0 ? -h : h) / 2) + ".5";
+      if (number.size() > kFieldWidth) continue;
+      const std::string written = std::string(kFieldWidth - number.size(), ' ') + number;
+      SceneNumber read;
+      if (!LineTemplate::parseField(written, 1, read) || read.value != h * 0.5 ||
+          read.text != number) {
+        continue;
+      }
+      char word[8] = {};
+      std::memcpy(word, written.data(), kFieldWidth);
+      text.field = load(word);
+      text.start = kFieldWidth - number.size();
+      text.length = number.size();
+      text.value = read.value;
+    }
+    usable_ = true;
+  }
+
+  // The one offset of corners 2 and 3 that unitSquareShape takes for the
+  // triangle; false when there is not exactly one.
+  static bool shapeOf(BoxFace face, bool second, std::array<int, 4>& shape) {
+    int found = 0;
+    for (int i = 0; i < 625; ++i) {
+      const int h[6] = {0, 0, i % 5 - 2, i / 5 % 5 - 2, i / 25 % 5 - 2, i / 125 - 2};
+      if (!unitSquareShape(face, second, h)) continue;
+      shape = {h[2], h[3], h[4], h[5]};
+      ++found;
+    }
+    return found == 1;
+  }
+
+  std::array<Template, 8> templates_{};
+  std::array<int, 512> index_{};
+  char splitSecond_ = 0;
+  std::array<int, 256> hundreds_{};  // a digit's share of a field's halves
+  std::array<int, 256> tens_{};
+  std::array<int, 256> ones_{};
+  std::array<Text, 2 * kMost + 9> texts_{};
+  std::uint64_t fieldMask_ = 0;
+  bool usable_ = false;
+};
+
 // The pixel modes a file can be in; each file uses one.
 enum class Family { kNone, kSphere, kSquare, kDotScaleFirst, kDotTranslateFirst, kBox };
 
@@ -459,8 +687,11 @@ std::string hexName(int code) {
 
 class Reader {
  public:
-  Reader(LineSource& lines, const std::string& name, SceneVisitor& visitor)
-      : lines_(lines), name_(name), visitor_(visitor) {}
+  Reader(LineSource& lines, const std::string& name, SceneVisitor& visitor, SceneReading reading)
+      : lines_(lines),
+        name_(name),
+        visitor_(visitor),
+        quick_(reading == SceneReading::kQuick && BoxLines::get().usable()) {}
 
   void run() {
     readHeader();
@@ -580,6 +811,7 @@ class Reader {
     expectExactly("   OBJECT");
     expectExactly("       UNION");
     for (;;) {
+      if (family_ == Family::kBox && quick_) readBoxRun();
       line = nextLine("a primitive line or \"       END_UNION\"");
       if (line == "       END_UNION") break;
       readPrimitive(line);
@@ -726,10 +958,9 @@ class Reader {
         "glyphray writes it");
   }
 
-  // Each face (and each square) is a pair of triangles over one unit square:
-  // the first triangle, then the second, sharing their first two corners.
-  // `second` is known from the line's fixed z values where the two lines
-  // differ in them ({l} {t} {b}), else from the order.
+  // A triangle of a pair (see unitSquareShape): `second` is known from the
+  // line's fixed z values where the two lines differ in them ({l} {t} {b}),
+  // else from the order.
   void checkPair(ScenePrimitive& primitive, BoxFace face, bool second) {
     int h[6];
     bool onGrid = true;
@@ -744,40 +975,114 @@ class Reader {
     if (!onGrid) fail("corner coordinates on the pixel grid (halves: x.5)");
     const bool planar = face == BoxFace::kNone || face == BoxFace::kFront || face == BoxFace::kBack;
     if (planar) second = pairOpen_;
-    // Offsets of corners 2 and 3 from corner 1, in halves.
-    int dx1 = h[2] - h[0], dy1 = h[3] - h[1], dx2 = h[4] - h[0], dy2 = h[5] - h[1];
-    bool shapeOk = false;
-    if (planar) {
-      shapeOk = dx1 == 2 && dy1 == 2 && (second ? (dx2 == 0 && dy2 == 2) : (dx2 == 2 && dy2 == 0));
-    } else if (face == BoxFace::kSide) {
-      shapeOk = dx1 == 0 && dy1 == 2 && dx2 == 0 && dy2 == (second ? 0 : 2);
-    } else {
-      shapeOk = dx1 == 2 && dy1 == 0 && dy2 == 0 && dx2 == (second ? 2 : 0);
+    if (!unitSquareShape(face, second, h))
+      fail("the corners of one triangle of a unit square face");
+    if (!pairs(face, second, h)) {
+      fail(second ? "the first triangle of a face before its second"
+                  : "the second triangle of the pair begun on the line before");
     }
-    if (!shapeOk) fail("the corners of one triangle of a unit square face");
+    primitive.secondOfPair = second;
+  }
+
+  // Takes a triangle of shape known good into the open pair; false (and
+  // nothing changed) when it does not pair.
+  bool pairs(BoxFace face, bool second, const int* h) {
     if (second) {
-      if (!pairOpen_ || pairFace_ != face || pairX_ != h[0] || pairY_ != h[1]) {
-        fail("the first triangle of a face before its second");
-      }
+      if (!pairOpen_ || pairFace_ != face || pairX_ != h[0] || pairY_ != h[1]) return false;
       pairOpen_ = false;
-      primitive.secondOfPair = true;
     } else {
-      if (pairOpen_) fail("the second triangle of the pair begun on the line before");
+      if (pairOpen_) return false;
       pairOpen_ = true;
       pairFace_ = face;
       pairX_ = h[0];
       pairY_ = h[1];
     }
+    return true;
+  }
+
+  // Reads the box face lines that follow while they pass BoxLines' checks
+  // and the input already read holds them, and hands them on in runs;
+  // leaves the first other line, and any line whose checks fail, to the
+  // general way.
+  void readBoxRun() {
+    std::size_t count = 0;
+    while (readBoxLine(run_[count], runTemplates_[count])) {
+      if (++count == run_.size()) {
+        visitor_.primitives(run_.data(), count);
+        count = 0;
+      }
+    }
+    if (count > 0) visitor_.primitives(run_.data(), count);
+  }
+
+  // The next line as a box face into `primitive`, when it passes; false
+  // (and nothing read) otherwise. `slotTemplate` is the template whose
+  // fixed facts `primitive` holds already, if any.
+  bool readBoxLine(ScenePrimitive& primitive, const void*& slotTemplate) {
+    const BoxLines& box = BoxLines::get();
+    const std::string_view rest = lines_.buffered();
+    if (rest.size() < BoxLines::kLength + 2) return false;
+    const char* const p = rest.data();
+    std::size_t step = BoxLines::kLength + 1;
+    if (p[BoxLines::kLength] == '\r') {
+      if (p[BoxLines::kLength + 1] != '\n') return false;
+      ++step;
+    } else if (p[BoxLines::kLength] != '\n') {
+      return false;
+    }
+    const BoxLines::Template* t = box.pick(p[5], p[BoxLines::kSplitAt]);
+    if (t == nullptr || !BoxLines::literalMatch(p, *t)) return false;
+    const bool second = t->planar ? pairOpen_ : t->second;
+    const std::array<int, 4>& shape = t->shape[second];
+    const int x = box.halves(p + BoxLines::kCornerAt[0]);
+    const int y = box.halves(p + BoxLines::kCornerAt[1]);
+    const int h[BoxLines::kCorners] = {x,           y, x + shape[0], y + shape[1], x + shape[2],
+                                       y + shape[3]};
+    const BoxLines::Text* texts[BoxLines::kCorners];
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < BoxLines::kCorners; ++i) {
+      texts[i] = &box.text(h[i]);
+      differ |= (BoxLines::load(p + BoxLines::kCornerAt[i]) & box.fieldMask()) ^ texts[i]->field;
+    }
+    if (differ != 0 || !pairs(t->face, second, h)) return false;
+
+    lines_.skipLine(step);
+    primitive.line = lines_.number();
+    primitive.secondOfPair = second;
+    // What a template fixes is set once while a slot of run_ keeps it.
+    if (slotTemplate != t) {
+      slotTemplate = t;
+      primitive.kind = PrimitiveKind::kBoxFace;
+      primitive.face = t->face;
+      primitive.scaleFirst = true;
+      for (std::size_t corner = 0; corner < 3; ++corner) {
+        primitive.number[corner * 3 + 2] = t->z[corner];
+      }
+    }
+    for (std::size_t corner = 0; corner < 3; ++corner) {
+      for (std::size_t axis = 0; axis < 2; ++axis) {
+        const std::size_t i = corner * 2 + axis;
+        SceneNumber& number = primitive.number[corner * 3 + axis];
+        number.text =
+            std::string_view(p + BoxLines::kCornerAt[i] + texts[i]->start, texts[i]->length);
+        number.value = texts[i]->value;
+      }
+    }
+    ++summary_.primitives;
+    return true;
   }
 
   LineSource& lines_;
   const std::string& name_;
   SceneVisitor& visitor_;
+  const bool quick_;  // box face lines through readBoxRun()
   SceneHeader header_;
   SceneSummary summary_;
   Family family_ = Family::kNone;
   long familyLine_ = 0;
   ScenePrimitive primitive_;
+  std::array<ScenePrimitive, 32> run_;          // box face lines on their way to the visitor
+  std::array<const void*, 32> runTemplates_{};  // the BoxLines template each slot holds
   std::array<SceneNumber, 6> fields_;
   bool pairOpen_ = false;
   BoxFace pairFace_ = BoxFace::kNone;
@@ -787,14 +1092,15 @@ class Reader {
 
 }  // namespace
 
-void readScene(int fd, const std::string& name, SceneVisitor& visitor) {
+void readScene(int fd, const std::string& name, SceneVisitor& visitor, SceneReading reading) {
   LineSource lines(fd, name);
-  Reader(lines, name, visitor).run();
+  Reader(lines, name, visitor, reading).run();
 }
 
-void readScene(std::string_view bytes, const std::string& name, SceneVisitor& visitor) {
+void readScene(std::string_view bytes, const std::string& name, SceneVisitor& visitor,
+               SceneReading reading) {
   LineSource lines(bytes, name);
-  Reader(lines, name, visitor).run();
+  Reader(lines, name, visitor, reading).run();
 }
 
 }  // namespace glyphray

@@ -88,7 +88,8 @@ struct SceneSummary {
   PrimitiveKind kind = PrimitiveKind::kSphere;  // meaningful when anyPrimitive
 };
 
-// Receives the facts of a scene file in file order. Text views stay valid
+// Receives the facts of a scene file in file order, each as soon as its line
+// is read, or primitives as soon as a run of them is. Text views stay valid
 // only during the call.
 class SceneVisitor {
  public:
@@ -96,17 +97,31 @@ class SceneVisitor {
   virtual void header(const SceneHeader& /*header*/) {}
   virtual void glyphStart(const GlyphStart& /*glyph*/) {}
   virtual void primitive(const ScenePrimitive& /*primitive*/) {}
+  // Primitives that follow one another in one glyph, in file order: what
+  // primitive() takes one at a time, and by default passes to it.
+  virtual void primitives(const ScenePrimitive* run, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) primitive(run[i]);
+  }
   virtual void glyphEnd(const GlyphEnd& /*glyph*/) {}
   virtual void finish(const SceneSummary& /*summary*/) {}
 };
 
+// How the reader goes through the lines: kQuick takes runs of box face
+// lines through quicker checks of their own (and falls back to the general
+// ones for any line they do not pass); kLineByLine takes every line through
+// the general checks. Both accept the same files, report the same facts and
+// fail with the same messages; kLineByLine is there to show that.
+enum class SceneReading : std::uint8_t { kQuick, kLineByLine };
+
 // Reads the scene file open on `fd` to its end, calling `visitor`; `name` is
 // the file's name in messages. Throws ToolError on a read error or on any
 // line glyphray would not have written there.
-void readScene(int fd, const std::string& name, SceneVisitor& visitor);
+void readScene(int fd, const std::string& name, SceneVisitor& visitor,
+               SceneReading reading = SceneReading::kQuick);
 
 // The same for a scene held in memory.
-void readScene(std::string_view bytes, const std::string& name, SceneVisitor& visitor);
+void readScene(std::string_view bytes, const std::string& name, SceneVisitor& visitor,
+               SceneReading reading = SceneReading::kQuick);
 
 // The longest line the reader takes (a header line naming a long font file,
 // say); a longer one is an error, so the reader's memory stays bounded.

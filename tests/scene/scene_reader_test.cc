@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,16 +44,16 @@ struct Recorder : SceneVisitor {
   void finish(const SceneSummary& s) override { summary = s; }
 };
 
-Recorder readText(const std::string& text) {
+Recorder readText(const std::string& text, SceneReading reading = SceneReading::kQuick) {
   Recorder recorder;
-  readScene(std::string_view(text), "s.dat", recorder);
+  readScene(std::string_view(text), "s.dat", recorder, reading);
   return recorder;
 }
 
 // The message of the error reading `text` gives, or "" when it reads.
-std::string errorOf(const std::string& text) {
+std::string errorOf(const std::string& text, SceneReading reading = SceneReading::kQuick) {
   try {
-    readText(text);
+    readText(text, reading);
   } catch (const ToolError& error) {
     return error.what();
   }
@@ -249,6 +251,139 @@ TEST(SceneReaderTest, ReadsAFileDescriptorInBlocks) {
   EXPECT_EQ(r.summary.glyphs, 256);
   EXPECT_EQ(r.summary.primitives,
             256 * primitiveLines(text.substr(0, text.find("DECLARE Char_42"))));
+}
+
+// A box face line as glyphray writes it: the corners of a first or second
+// triangle of the face `tag` over the unit square at (x, y).
+std::string boxLine(char tag, bool second, double x, double y) {
+  struct Corner {
+    double dx, dy;
+    const char* z;
+  };
+  std::vector<Corner> corners;
+  switch (tag) {
+    case 'F':
+    case 'B': {
+      const char* z = tag == 'F' ? "-0.5" : " 0.5";
+      corners = {{0, 0, z}, {1, 1, z}, {second ? 0.0 : 1.0, second ? 1.0 : 0.0, z}};
+      break;
+    }
+    case 'l':
+      corners = {{0, 0, "-0.5"}, {0, 1, " 0.5"}, {0, second ? 0.0 : 1.0, second ? " 0.5" : "-0.5"}};
+      break;
+    default:  // 't', 'b'
+      corners = {{0, 0, " 0.5"}, {1, 0, "-0.5"}, {second ? 1.0 : 0.0, 0, second ? " 0.5" : "-0.5"}};
+  }
+  std::string line = std::string("    {") + tag + "}   TRIANGLE";
+  for (const Corner& corner : corners) {
+    char text[40];
+    std::snprintf(text, sizeof text, " <%5.1f %5.1f %s>", x + corner.dx, y + corner.dy, corner.z);
+    line += text;
+  }
+  return line + " END_TRIANGLE";
+}
+
+// Sample A of the box-mode scene with its faces replaced by pairs of every
+// face at corners of every width a field shows, negative ones included.
+std::vector<std::string> wideBoxScene() {
+  std::vector<std::string> lines = linesOf(sampleScene(3));
+  std::vector<std::string> faces;
+  const double corners[][2] = {{0.5, 6.5},     {-10.5, -0.5}, {-1.5, 98.5},
+                               {254.5, -99.5}, {997.5, 3.5},  {9.5, 10.5}};
+  for (const auto& corner : corners) {
+    for (char tag : {'l', 't', 'F', 'B', 'b'}) {
+      faces.push_back(boxLine(tag, false, corner[0], corner[1]));
+      faces.push_back(boxLine(tag, true, corner[0], corner[1]));
+    }
+  }
+  // Lines 7 to the END_UNION of A are its faces.
+  auto first = lines.begin() + 6;
+  auto last = std::find(first, lines.end(), "       END_UNION");
+  lines.erase(first, last);
+  lines.insert(lines.begin() + 6, faces.begin(), faces.end());
+  return lines;
+}
+
+// Everything a reading reports, as text, or its error.
+std::string factsOf(const std::string& text, SceneReading reading) {
+  try {
+    Recorder r = readText(text, reading);
+    std::string facts;
+    for (std::size_t i = 0; i < r.primitives.size(); ++i) {
+      const ScenePrimitive& p = r.primitives[i];
+      facts += std::to_string(p.line) + " " + std::to_string(static_cast<int>(p.kind)) +
+               std::to_string(static_cast<int>(p.face)) + (p.secondOfPair ? "s" : "f");
+      for (std::size_t n = 0; n < p.number.size(); ++n) {
+        facts += " " + r.texts[i][n] + "=" + std::to_string(p.number[n].value);
+      }
+      facts += "\n";
+    }
+    return facts + "glyphs " + std::to_string(r.summary.glyphs) + " primitives " +
+           std::to_string(r.summary.primitives);
+  } catch (const ToolError& error) {
+    return error.what();
+  }
+}
+
+TEST(SceneReaderTest, QuickBoxLinesReadAsTheGeneralChecksReadThem) {
+  const std::vector<std::string> lines = wideBoxScene();
+  const std::string text = joinLines(lines);
+  const std::string facts = factsOf(text, SceneReading::kQuick);
+  EXPECT_EQ(facts, factsOf(text, SceneReading::kLineByLine));
+  EXPECT_EQ(facts.find("7 33f 0.5=0.500000 6.5=6.500000 -0.5=-0.500000 0.5=0.500000 7.5="), 0u)
+      << facts;
+  EXPECT_NE(facts.find(" 997.5=997.500000 "), std::string::npos);
+  EXPECT_NE(facts.find(" -99.5=-99.500000 "), std::string::npos);
+  std::string unix;
+  for (const std::string& line : lines) unix += line + "\n";
+  EXPECT_EQ(factsOf(unix, SceneReading::kQuick), facts);
+}
+
+TEST(SceneReaderTest, QuickBoxLinesFailWhereAndAsTheGeneralChecksFail) {
+  // Each replaces line 27, in the middle of a run of box face lines (the
+  // first triangle of an {l} face; line 28 is its second).
+  const std::vector<std::string> lines = wideBoxScene();
+  const std::string good = boxLine('l', false, -1.5, 98.5);
+  ASSERT_EQ(lines[26], good);
+  auto with = [&](std::size_t at, char byte) {
+    std::string line = good;
+    line[at] = byte;
+    return line;
+  };
+  const std::string notBox = "a box face line";
+  const std::string beforeSecond = "the first triangle of a face before its second";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {with(21, '0'), "s.dat:27: " + notBox},  // " 01.5": a leading zero
+      {with(39, '2'), "s.dat:27: " + notBox},  // "2-1.5"
+      {with(24, '\0'), "s.dat:27: " + notBox},
+      {with(5, 'L'), "s.dat:27: " + notBox},
+      {with(24, '0'), "s.dat:27: corner coordinates on the pixel grid"},
+      {with(70, ' '), "s.dat:27: the corners of one triangle"},  // z of a second triangle
+      {good + " ", "s.dat:27: " + notBox},
+      {good + "\r", "s.dat:27: " + notBox},
+      {good.substr(0, 87), "s.dat:27: " + notBox},
+      {good + "\r\n" + good, "s.dat:28: the second triangle of the pair begun"},
+      {boxLine('l', false, -1.5, 97.5), "s.dat:28: " + beforeSecond},
+      {boxLine('l', false, -0.5, 98.5), "s.dat:28: " + beforeSecond},
+      {boxLine('l', true, -1.5, 98.5), "s.dat:27: " + beforeSecond},
+      {boxLine('t', false, -1.5, 98.5), "s.dat:28: " + beforeSecond},
+      {boxLine('F', false, -1.5, 98.5), "s.dat:28: " + beforeSecond},
+      {"    {l}   TRIANGLE <  3.5   6.5 -0.5> <  3.5   7.5  0.5> <  3.5   7.6 -0.5> END_TRIANGLE",
+       "s.dat:27: corner coordinates on the pixel grid"},
+      {"    {l}   TRIANGLE <  3.5   6.5 -0.5> <  3.5   8.5  0.5> <  3.5   7.5 -0.5> END_TRIANGLE",
+       "s.dat:27: the corners of one triangle"},
+      {"    {l}   TRIANGLE <%1000.5   6.5 -0.5> <  3.5   7.5  0.5> <  3.5   7.5 -0.5> END_TRIANGLE",
+       "s.dat:27: " + notBox},
+  };
+  for (const auto& [replacement, message] : cases) {
+    SCOPED_TRACE(replacement);
+    std::vector<std::string> bad = lines;
+    bad[26] = replacement;
+    const std::string text = joinLines(bad);
+    const std::string quick = factsOf(text, SceneReading::kQuick);
+    EXPECT_EQ(quick, factsOf(text, SceneReading::kLineByLine));
+    EXPECT_EQ(quick.find(message), 0u) << quick;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include "platform/block_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/tool_error.h"
+#include "platform/replacing_file.h"
+
+namespace glyphray {
+namespace {
+
+class BlockWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/block-writer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    unlink(path().c_str());
+    rmdir(folder_.c_str());
+  }
+  std::string path() const { return folder_ + "/out.inc"; }
+  std::string folder_;
+};
+
+TEST_F(BlockWriterTest, BlocksArriveWholeAndInOrderFromTwoReusedBuffers) {
+  // As TextOut uses it: two buffers, each refilled once the other is handed
+  // over, so a block still being written would show as a wrong byte.
+  std::string buffers[2] = {std::string(300000, '\0'), std::string(300000, '\0')};
+  std::string expected;
+  {
+    ReplacingFile file(path());
+    BlockWriter writer(file);
+    for (int block = 0; block < 40; ++block) {
+      std::string& buffer = buffers[block % 2];
+      const std::size_t size = buffer.size() - static_cast<std::size_t>(block) * 997;
+      for (std::size_t i = 0; i < size; ++i)
+        buffer[i] = static_cast<char>('a' + (static_cast<std::size_t>(block) + i) % 26);
+      writer.write(std::string_view(buffer.data(), size));
+      expected.append(buffer, 0, size);
+    }
+    writer.wait();
+    file.write("tail");
+    expected += "tail";
+    file.commit();
+  }
+  std::ifstream in(path(), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_TRUE(text.str() == expected)
+      << text.str().size() << " bytes, " << expected.size() << " expected";
+}
+
+TEST_F(BlockWriterTest, RefusedBlockIsReportedByTheCallsAfterIt) {
+  // A file-size limit makes the disk refuse bytes the way a full one does.
+  rlimit saved = {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto savedHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string block(200000, 'x');
+  std::string atWait;
+  std::string atWrite;
+  {
+    ReplacingFile file(path());
+    BlockWriter writer(file);
+    writer.write(block);
+    try {
+      writer.wait();
+    } catch (const ToolError& error) {
+      atWait = error.what();
+    }
+    try {
+      writer.write(block);
+    } catch (const ToolError& error) {
+      atWrite = error.what();
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedHandler);
+  EXPECT_EQ(atWait, path() + ": File too large");
+  EXPECT_EQ(atWrite, atWait);
+  EXPECT_NE(access(path().c_str(), F_OK), 0) << "nothing committed";
+}
+
+}  // namespace
+}  // namespace glyphray
