@@ -29,10 +29,10 @@
 
 #include "convert/command_line.h"
 #include "convert/run_driver.h"
-#include "output/failure.h"
+#include "base/failure.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace {
 

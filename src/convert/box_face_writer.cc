@@ -1,6 +1,6 @@
 #include "convert/box_face_writer.h"
 
-#include "output/failure.h"
+#include "base/failure.h"
 
 namespace glyphray {
 

@@ -1,7 +1,7 @@
 #include "convert/console_report.h"
 
-#include "convert/rendered_line.h"
-#include "output/failure.h"
+#include "output/rendered_line.h"
+#include "base/failure.h"
 
 namespace glyphray {
 

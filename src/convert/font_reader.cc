@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "output/failure.h"
+#include "base/failure.h"
 
 namespace glyphray {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "convert/rendered_line.h"
-#include "output/failure.h"
+#include "output/rendered_line.h"
+#include "base/failure.h"
 
 namespace glyphray {
 

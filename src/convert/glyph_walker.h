@@ -25,7 +25,7 @@
 #include "convert/command_line.h"
 #include "convert/font_reader.h"
 #include "convert/preview_writer.h"
-#include "convert/rendered_line.h"
+#include "output/rendered_line.h"
 #include "output/text_channel.h"
 
 namespace glyphray {

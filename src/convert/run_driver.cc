@@ -9,8 +9,8 @@
 #include "convert/glyph_walker.h"
 #include "convert/preview_writer.h"
 #include "convert/scene_writer.h"
-#include "output/failure.h"
-#include "output/termination.h"
+#include "base/failure.h"
+#include "convert/termination.h"
 
 namespace glyphray {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "output/failure.h"
+#include "base/failure.h"
 
 namespace glyphray {
 

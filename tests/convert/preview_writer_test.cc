@@ -5,8 +5,8 @@
 #include <string>
 
 #include "output/open_files.h"
-#include "platform/memory_file_system.h"
-#include "test_support.h"
+#include "support/memory_file_system.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {

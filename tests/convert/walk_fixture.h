@@ -11,10 +11,10 @@
 #include "convert/font_reader.h"
 #include "convert/glyph_walker.h"
 #include "convert/preview_writer.h"
-#include "output/failure.h"
+#include "base/failure.h"
 #include "output/open_files.h"
-#include "platform/memory_file_system.h"
-#include "test_support.h"
+#include "support/memory_file_system.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 

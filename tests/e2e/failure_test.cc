@@ -1,7 +1,7 @@
 // The failure path of the real program on the real file system: each way a
 // run can fail, with the console text, the exit status and what becomes of
 // every file.
-#include "output/failure.h"
+#include "base/failure.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/posix_support.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {

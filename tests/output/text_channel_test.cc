@@ -6,7 +6,7 @@
 #include <string>
 
 #include "output/open_files.h"
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace glyphray {
 namespace {

@@ -1,4 +1,4 @@
-#include "convert/rendered_line.h"
+#include "output/rendered_line.h"
 
 namespace glyphray {
 

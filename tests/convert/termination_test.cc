@@ -1,4 +1,4 @@
-#include "output/termination.h"
+#include "convert/termination.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace glyphray {
 namespace {

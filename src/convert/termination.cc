@@ -1,4 +1,4 @@
-#include "output/termination.h"
+#include "convert/termination.h"
 
 #include <new>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "output/failure.h"
+#include "base/failure.h"
 
 namespace glyphray {
 

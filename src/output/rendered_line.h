@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/failure.h"
+#include "base/failure.h"
 #include "output/template_formatter.h"
 #include "output/text_channel.h"
 
