@@ -377,7 +377,12 @@ TEST(TemplateFormatterTest, LongLinesArriveWhole) {
     tmpl += "<###.#>";
     values.push_back(sgl(static_cast<float>(i) + 0.5f));
     const std::string number = std::to_string(i) + ".5";
-    expected += "<" + std::string(5 - number.size(), ' ') + number + ">";
+    // Appended piece by piece: GCC 12 sees a false overlap (-Wrestrict) in
+    // "<" + std::string(...) at -O3.
+    expected += '<';
+    expected.append(5 - number.size(), ' ');
+    expected += number;
+    expected += '>';
     // The widest fields, at every offset from the ends of the buffers.
     tmpl += std::string(static_cast<std::size_t>(i % 29), 'x') + "############.###########-";
     values.push_back(dbl(-0.25));
@@ -439,9 +444,12 @@ TEST(TemplateFormatterTest, HalvesAroundIntegersMatchExactArithmetic) {
   const PreparedTemplate coordinate("###.#");
   for (int x = -1000; x <= 1000; ++x) {
     for (const int twice : {2 * x - 1, 2 * x + 1}) {
-      const std::string whole = (twice < 0 ? "-" : "") + std::to_string(std::abs(twice) / 2);
-      const std::string expected =
-          (whole.size() > 3 ? "%" + whole : std::string(3 - whole.size(), ' ') + whole) + ".5";
+      // Built by appending, for GCC 12 as in LongLinesArriveWhole.
+      std::string whole(twice < 0 ? "-" : "");
+      whole += std::to_string(std::abs(twice) / 2);
+      std::string expected(whole.size() > 3 ? 1 : 3 - whole.size(), whole.size() > 3 ? '%' : ' ');
+      expected += whole;
+      expected += ".5";
       for (const TemplateValue value : {sgl(static_cast<float>(twice) / 2), dbl(twice / 2.0)}) {
         std::string out;
         ASSERT_EQ(format(coordinate, std::span(&value, 1), out), kFormatOk);
