@@ -3,7 +3,7 @@
 //
 // No component handles its own failures: it calls raiseFailure(), which
 // throws a RunFailure that only the program's top level (termination.h)
-// catches.
+// catches (convert/termination.h).
 #pragma once
 
 #include <cstdint>
@@ -35,44 +35,16 @@ enum class FailureCode : std::uint8_t {
 std::string_view failureMessage(FailureCode code);
 
 // Where a failure arose: the component and the step within it. Shown in the
-// failure report as CCCC:SSSS in upper-case hexadecimal. The numbers are
-// fixed here, in one place, so that a report means the same in every run.
+// failure report as CCCC:SSSS in upper-case hexadecimal. Each component
+// fixes its numbers beside it (convert/failure_locations.h,
+// output/text_channel.h), so that a report means the same in every run:
+// 0x01nn the conversion's components, 0x02nn the output layer's and the
+// top level's.
 struct FailureLocation {
   std::uint16_t component;
   std::uint16_t step;
   friend bool operator==(FailureLocation, FailureLocation) = default;
 };
-
-namespace location {
-// Components.
-inline constexpr std::uint16_t kRunDriver = 0x0101;
-inline constexpr std::uint16_t kFontReader = 0x0102;
-inline constexpr std::uint16_t kSceneWriter = 0x0103;
-inline constexpr std::uint16_t kGlyphWalker = 0x0104;
-inline constexpr std::uint16_t kBoxFaceWriter = 0x0105;
-inline constexpr std::uint16_t kPreviewWriter = 0x0106;
-inline constexpr std::uint16_t kConsoleReport = 0x0107;
-inline constexpr std::uint16_t kTemplateFormatter = 0x0201;
-inline constexpr std::uint16_t kTextChannel = 0x0202;
-inline constexpr std::uint16_t kTermination = 0x0203;
-
-// Steps.
-inline constexpr FailureLocation kOpenFontFile{kRunDriver, 0x0007};
-inline constexpr FailureLocation kOpenSceneFile{kRunDriver, 0x0008};
-inline constexpr FailureLocation kOpenPreviewFile{kRunDriver, 0x0009};
-inline constexpr FailureLocation kReadFont{kFontReader, 0x0001};
-inline constexpr FailureLocation kRowLength{kFontReader, 0x0002};
-inline constexpr FailureLocation kScale{kSceneWriter, 0x0001};
-inline constexpr FailureLocation kCommentText{kSceneWriter, 0x0002};
-inline constexpr FailureLocation kSceneTemplate{kSceneWriter, 0x0003};
-inline constexpr FailureLocation kTakeRowByte{kGlyphWalker, 0x0001};
-inline constexpr FailureLocation kPrimitiveTemplate{kGlyphWalker, 0x0002};
-inline constexpr FailureLocation kFaceTemplate{kBoxFaceWriter, 0x0001};
-inline constexpr FailureLocation kReportTemplate{kConsoleReport, 0x0001};
-inline constexpr FailureLocation kWriteFile{kTextChannel, 0x0001};
-inline constexpr FailureLocation kCloseFile{kTextChannel, 0x0002};
-inline constexpr FailureLocation kOutOfMemory{kTermination, 0x0002};
-}  // namespace location
 
 // A failure on its way to the top level.
 class RunFailure {

@@ -12,15 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace glyphray {
+#include "convert/pixel.h"
 
-// The primitive chosen for every lit pixel, fixed for the run.
-enum class PixelMode : std::int16_t {
-  kSpheres = 0,
-  kSquares = 1,
-  kDots = 2,
-  kBoxes = 3,
-};
+namespace glyphray {
 
 // The tail as the program sees it: leading blanks (code 32 only) skipped,
 // cut at the first CR or NUL, "a" to "z" upper-cased; nothing else changes.

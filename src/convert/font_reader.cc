@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/failure.h"
+#include "convert/failure_locations.h"
 
 namespace glyphray {
 

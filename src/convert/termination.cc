@@ -3,6 +3,9 @@
 #include <new>
 #include <string_view>
 
+#include "base/hex_digits.h"
+#include "convert/failure_locations.h"
+
 namespace glyphray {
 
 namespace {
@@ -20,9 +23,8 @@ void writeEach(ConsoleDevice& console, std::string_view text) {
 }
 
 void writeHex4(ConsoleDevice& console, std::uint16_t value) {
-  constexpr std::string_view kDigits = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) {
-    console.write(kDigits.substr((value >> shift) & 0xFu, 1));
+    console.write(kHexDigits.substr((value >> shift) & 0xFu, 1));
   }
 }
 

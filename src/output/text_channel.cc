@@ -49,10 +49,8 @@ void TextChannel::spillBlock() {
   // (it is at most kLineSpace bytes, which the buffer holds past the block).
   writeOut(kBlockSize);
   used_ -= kBlockSize;
-  constexpr std::size_t kPiece = 16;
-  static_assert(kLineSpace % kPiece == 0 && kLineSpace <= kBlockSize);
-  for (std::size_t i = 0; i < used_; i += kPiece) {
-    std::memcpy(buffer_ + i, buffer_ + kBlockSize + i, kPiece);
+  for (std::size_t i = 0; i < used_; i += kCopyBlock) {
+    std::memcpy(buffer_ + i, buffer_ + kBlockSize + i, kCopyBlock);
   }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/failure.h"
+#include "convert/failure_locations.h"
 #include "support/memory_file_system.h"
 #include "support/test_support.h"
 

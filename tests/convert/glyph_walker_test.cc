@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/failure_locations.h"
 #include "convert/walk_fixture.h"
 #include "support/test_support.h"
 

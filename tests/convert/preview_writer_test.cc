@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "convert/failure_locations.h"
 #include "output/open_files.h"
 #include "support/memory_file_system.h"
 #include "support/test_support.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/failure.h"
+#include "convert/failure_locations.h"
 #include "output/open_files.h"
 #include "support/memory_file_system.h"
 #include "support/test_support.h"

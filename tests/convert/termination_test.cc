@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "convert/failure_locations.h"
 #include "support/memory_file_system.h"
 
 namespace glyphray {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "convert/command_line.h"
+#include "convert/failure_locations.h"
 #include "convert/font_reader.h"
 #include "convert/glyph_walker.h"
 #include "convert/preview_writer.h"
-#include "base/failure.h"
 #include "output/open_files.h"
 #include "support/memory_file_system.h"
 #include "support/test_support.h"

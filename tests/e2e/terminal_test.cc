@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "base/failure.h"
+#include "convert/failure_locations.h"
 #include "platform/keyboard.h"
 #include "platform/posix_support.h"
 #include "support/test_support.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/failure_locations.h"
 #include "support/memory_file_system.h"
 
 namespace glyphray {

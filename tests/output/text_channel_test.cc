@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "convert/failure_locations.h"
 #include "output/open_files.h"
 #include "support/memory_file_system.h"
 
@@ -144,25 +145,22 @@ TEST_P(ConsoleFitTest, BreaksOnlyWhenTheItemDoesNotFit) {
   TextChannel console(device);
   console.writeRaw(std::string(c.before, 'a'));
   console.writeItem(std::string(c.item, 'b'));
-  const std::string expected = std::string(c.before, 'a') + (c.breaks ? "\r\n" : "") +
-                               std::string(c.item, 'b');
+  const std::string expected =
+      std::string(c.before, 'a') + (c.breaks ? "\r\n" : "") + std::string(c.item, 'b');
   EXPECT_EQ(device.text, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleFitTest,
-    testing::Values(FitCase{false, 0, 200, false},  // column 0: never a break
-                    FitCase{false, 1, 79, false},   // fits exactly
-                    FitCase{false, 1, 80, true},
-                    FitCase{false, 80, 0, false},   // no room, empty item
-                    FitCase{false, 81, 0, true},    // a redirected line past W
-                    FitCase{false, 100, 1, true},
-                    FitCase{true, 80, 0, false},    // a just-filled row counts as W
-                    FitCase{true, 80, 1, true},
-                    FitCase{true, 81, 79, false},   // the row wrapped: column 1
-                    FitCase{true, 100, 60, false},  // column 20
-                    FitCase{true, 100, 61, true},
-                    FitCase{true, 160, 1, true}));
+    testing::Values(
+        FitCase{false, 0, 200, false},                              // column 0: never a break
+        FitCase{false, 1, 79, false},                               // fits exactly
+        FitCase{false, 1, 80, true}, FitCase{false, 80, 0, false},  // no room, empty item
+        FitCase{false, 81, 0, true},                                // a redirected line past W
+        FitCase{false, 100, 1, true}, FitCase{true, 80, 0, false},  // a just-filled row counts as W
+        FitCase{true, 80, 1, true}, FitCase{true, 81, 79, false},   // the row wrapped: column 1
+        FitCase{true, 100, 60, false},                              // column 20
+        FitCase{true, 100, 61, true}, FitCase{true, 160, 1, true}));
 
 TEST(ConsoleTest, ColumnFollowsTheScreenRows) {
   RecordingConsole device(true);
