@@ -56,7 +56,7 @@ void TextChannel::spillBlock() {
 
 void TextChannel::writeOut(std::size_t count) {
   const IoResult result = files_->write(file_, buffer_, count);
-  if (!result.ok) abandon(result.failure);
+  if (!result.ok()) abandon(*result.failure);
   if (result.count < count) abandon(FailureCode::kDiskFull);
 }
 
@@ -76,7 +76,7 @@ void TextChannel::close() {
   open_ = false;
   list_->forget(file_);
   const IoResult result = files_->close(file_);
-  if (!result.ok) raiseFailure(result.failure, location::kCloseFile);
+  if (!result.ok()) raiseFailure(*result.failure, location::kCloseFile);
 }
 
 }  // namespace glyphray

@@ -31,7 +31,6 @@ IoResult ioFailure(FailureCode failure) {
 
 IoResult ioDone(std::size_t count) {
   IoResult result;
-  result.ok = true;
   result.count = count;
   return result;
 }
@@ -49,7 +48,6 @@ OpenResult opened(int fd) {
     return refused(failureForErrno(error, FileOperation::kOpen));
   }
   OpenResult result;
-  result.ok = true;
   result.handle = fd;
   result.id = idOf(info);
   return result;
@@ -184,14 +182,11 @@ OpenResult PosixFileSystem::openFont(std::string_view name) {
   return refused(failureForErrno(error, FileOperation::kOpen));
 }
 
-OpenResult PosixFileSystem::identify(std::string_view name) {
-  OpenResult result;
-  if (checkFileName(name)) return result;
+std::optional<FileId> PosixFileSystem::identify(std::string_view name) {
+  if (checkFileName(name)) return std::nullopt;
   struct stat info {};
-  if (::stat(resolveName(name).c_str(), &info) != 0) return result;
-  result.ok = true;
-  result.id = idOf(info);
-  return result;
+  if (::stat(resolveName(name).c_str(), &info) != 0) return std::nullopt;
+  return idOf(info);
 }
 
 OpenResult PosixFileSystem::createOutput(std::string_view name) {

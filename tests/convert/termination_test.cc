@@ -69,10 +69,10 @@ class FaultyFiles : public FileSystem {
   void limitWrites(std::string name, std::size_t bytes) { room_[std::move(name)] = bytes; }
 
   OpenResult openFont(std::string_view name) override { return memory_.openFont(name); }
-  OpenResult identify(std::string_view name) override { return memory_.identify(name); }
+  std::optional<FileId> identify(std::string_view name) override { return memory_.identify(name); }
   OpenResult createOutput(std::string_view name) override {
     const OpenResult result = memory_.createOutput(name);
-    if (result.ok) names_[result.handle] = std::string(name);
+    if (result.ok()) names_[result.handle] = std::string(name);
     return result;
   }
   IoResult read(FileHandle file, void* buffer, std::size_t size) override {
@@ -89,7 +89,7 @@ class FaultyFiles : public FileSystem {
     const IoResult result = memory_.close(file);
     auto failure = closeFailures_.find(names_[file]);
     if (failure == closeFailures_.end()) return result;
-    return IoResult{false, failure->second, 0};
+    return IoResult{failure->second, 0};
   }
 
  private:
