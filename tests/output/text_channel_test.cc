@@ -8,20 +8,10 @@
 #include "convert/failure_locations.h"
 #include "output/open_files.h"
 #include "support/memory_file_system.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {
-
-class RecordingConsole : public ConsoleDevice {
- public:
-  explicit RecordingConsole(bool screen) : screen_(screen) {}
-  void write(std::string_view bytes) override { text += bytes; }
-  bool isScreen() const override { return screen_; }
-  std::string text;
-
- private:
-  bool screen_;
-};
 
 TEST(FileChannelTest, WritesWholeBlocksOnlyWhenTheNextByteArrives) {
   MemoryFileSystem fs;
@@ -141,13 +131,13 @@ class ConsoleFitTest : public testing::TestWithParam<FitCase> {};
 
 TEST_P(ConsoleFitTest, BreaksOnlyWhenTheItemDoesNotFit) {
   const FitCase& c = GetParam();
-  RecordingConsole device(c.screen);
+  FakeConsole device(c.screen);
   TextChannel console(device);
   console.writeRaw(std::string(c.before, 'a'));
   console.writeItem(std::string(c.item, 'b'));
   const std::string expected =
       std::string(c.before, 'a') + (c.breaks ? "\r\n" : "") + std::string(c.item, 'b');
-  EXPECT_EQ(device.text, expected);
+  EXPECT_EQ(device.text(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{true, 100, 61, true}, FitCase{true, 160, 1, true}));
 
 TEST(ConsoleTest, ColumnFollowsTheScreenRows) {
-  RecordingConsole device(true);
+  FakeConsole device(true);
   TextChannel console(device);
   const std::pair<std::size_t, int> steps[] = {{0, 0}, {79, 79}, {1, 80}, {1, 1}, {79, 80}, {1, 1}};
   for (const auto& [more, column] : steps) {
@@ -176,7 +166,7 @@ TEST(ConsoleTest, ColumnFollowsTheScreenRows) {
 
 // A quoted 100-character base name: the report's first line as text items.
 std::string reportFirstLine(bool screen) {
-  RecordingConsole device(screen);
+  FakeConsole device(screen);
   TextChannel console(device);
   console.writeItem("'");
   console.writeItem(std::string(100, 'N'));
@@ -184,7 +174,7 @@ std::string reportFirstLine(bool screen) {
   console.writeItem("'");
   console.writeRaw(" is rest");
   console.endLine();
-  return device.text;
+  return device.text();
 }
 
 TEST(ConsoleTest, LongBaseNameRedirectedGivesThreeLines) {
