@@ -31,26 +31,16 @@ class LineBuffer {
   // Literal text of a prepared template, readable kLiteralPiece bytes past
   // its end.
   char* putLiteral(char* p, const char* text, std::size_t length) {
-    if (static_cast<std::size_t>(buffer_ + kSize - p) < length) {
-      p = flush(p);
-      if (length > kSize) {
-        out_.append(text, length);
-        return p;
-      }
-    }
-    return copyLiteral(p, text, length);
+    return putWith(p, text, length, [](char* to, const char* from, std::size_t n) {
+      return copyLiteral(to, from, n);
+    });
   }
 
   char* put(char* p, const char* text, std::size_t length) {
-    if (static_cast<std::size_t>(buffer_ + kSize - p) < length) {
-      p = flush(p);
-      if (length > kSize) {
-        out_.append(text, length);
-        return p;
-      }
-    }
-    std::memcpy(p, text, length);
-    return p + length;
+    return putWith(p, text, length, [](char* to, const char* from, std::size_t n) {
+      std::memcpy(to, from, n);
+      return to + n;
+    });
   }
 
   char* putRepeated(char* p, char ch, std::size_t count) {
@@ -71,6 +61,21 @@ class LineBuffer {
   }
 
  private:
+  // Puts `length` characters of `text` at p by `copy`, after handing the
+  // text before p to the output when there is no room; text longer than
+  // the buffer goes to the output directly.
+  template <class Copy>
+  char* putWith(char* p, const char* text, std::size_t length, Copy copy) {
+    if (static_cast<std::size_t>(buffer_ + kSize - p) < length) {
+      p = flush(p);
+      if (length > kSize) {
+        out_.append(text, length);
+        return p;
+      }
+    }
+    return copy(p, text, length);
+  }
+
   static constexpr std::size_t kSize = kLineBufferSize;
   std::string& out_;
   // kSize for the text, and room for the last block of a literal.
