@@ -4,10 +4,20 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/posix_file_system.h"
+#include "platform/standard_streams.h"
+#include "platform/stop_signals.h"
 
 int main(int argc, char** argv) {
-  glyphray::PosixConsole console;
-  glyphray::PosixKeyboard keyboard;
-  glyphray::PosixFileSystem files;
-  return glyphray::runProgram(glyphray::commandTail(argc, argv), files, console, keyboard);
+  glyphray::openMissingStandardStreams();
+  glyphray::ignoreFileSizeSignal();
+  int status = 0;
+  {
+    glyphray::PosixConsole console;
+    glyphray::PosixKeyboard keyboard;
+    glyphray::PosixFileSystem files;
+    glyphray::installStopSignals();
+    status = glyphray::runProgram(glyphray::commandTail(argc, argv), files, console, keyboard);
+  }  // the keyboard gives the terminal its settings back here
+  glyphray::endByStopSignal();
+  return status;
 }

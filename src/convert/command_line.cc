@@ -14,6 +14,12 @@ std::string normaliseCommandTail(std::string_view raw) {
   return tail;
 }
 
+TailRequest tailRequestOf(std::string_view rawTail) {
+  if (rawTail == "--help") return TailRequest::kHelp;
+  if (rawTail == "--version") return TailRequest::kVersion;
+  return TailRequest::kConvert;
+}
+
 ParsedTail parseCommandTail(std::string_view tail) {
   ParsedTail parsed;
   if (tail.empty() || tail[0] != '-') {

@@ -16,6 +16,17 @@
 
 namespace glyphray {
 
+// What a command tail asks for. Only a tail that is exactly "--help" or
+// "--version", as typed (before normalisation), is one of the two requests;
+// anything else is a conversion by the rules below, so "--HELP" or
+// "--help x" still names a font.
+enum class TailRequest {
+  kConvert,
+  kHelp,     // the title line and the usage text
+  kVersion,  // the title line alone
+};
+TailRequest tailRequestOf(std::string_view rawTail);
+
 // The tail as the program sees it: leading blanks (code 32 only) skipped,
 // cut at the first CR or NUL, "a" to "z" upper-cased; nothing else changes.
 std::string normaliseCommandTail(std::string_view raw);

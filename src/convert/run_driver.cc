@@ -18,7 +18,13 @@ void RunDriver::run(std::string_view rawTail) {
   ConsoleReport report(console_);
   report.writeTitle();
 
-  const ParsedTail parsed = parseCommandTail(normaliseCommandTail(rawTail));
+  // The two requests a user on this platform types first open no file:
+  // read as a tail, "--help" would name the font "ELP" and create it.
+  const TailRequest request = tailRequestOf(rawTail);
+  if (request == TailRequest::kVersion) return;
+  const ParsedTail parsed = request == TailRequest::kHelp
+                                ? ParsedTail{}
+                                : parseCommandTail(normaliseCommandTail(rawTail));
   if (parsed.fileName.empty()) {
     for (std::string_view line : kUsageText) {
       console_.writeItem(line);

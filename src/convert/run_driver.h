@@ -18,8 +18,8 @@ class RunDriver {
       : files_(files), console_(console), keyboard_(keyboard) {}
 
   // Converts the font the raw command tail names. Returns at every orderly
-  // end (usage text, ESC, end of standard input, last character) with the
-  // files still open for endRun(); failures are raised.
+  // end (usage text, "--help", "--version", ESC, end of standard input, last
+  // character) with the files still open for endRun(); failures are raised.
   void run(std::string_view rawTail);
 
  private:

@@ -47,7 +47,8 @@ class FileSystem {
 
   // Opens the font file for reading and writing; where that access is
   // refused, for writing alone, then for reading alone. A missing file is
-  // created empty first.
+  // created empty first. A file that is not a regular one (a FIFO, a
+  // device) is opened for reading alone.
   virtual OpenResult openFont(std::string_view name) = 0;
 
   // The identity of the existing file `name` denotes, or none when it does
@@ -55,7 +56,9 @@ class FileSystem {
   // so that an open file is never emptied.
   virtual std::optional<FileId> identify(std::string_view name) = 0;
 
-  // Creates `name`, or empties it when it exists, for writing only.
+  // Creates `name`, or empties it when it exists, for writing only. A file
+  // that another run is writing (it holds the file's lock) is refused with
+  // "Permission denied" before anything is emptied.
   virtual OpenResult createOutput(std::string_view name) = 0;
 
   // Reads up to `size` bytes at the file's position; count 0 at its end.

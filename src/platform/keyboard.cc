@@ -4,9 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "platform/stop_signals.h"
 
 namespace glyphray {
 
@@ -81,9 +84,12 @@ std::size_t sequenceLength(const std::string& bytes) {
   return 0;
 }
 
-// One byte of a standard input that is not a terminal.
-KeyPoll readByte() {
+// One byte of a standard input that is not a terminal. `mayWait`: whether
+// a read can wait (anything but a regular file).
+KeyPoll readByte(bool mayWait) {
   for (;;) {
+    // A pipe whose writer has stalled must not hold off a stop signal.
+    if (mayWait && !awaitInput(STDIN_FILENO)) return KeyPoll::kEscape;
     unsigned char byte = 0;
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) return byte == kEsc ? KeyPoll::kEscape : KeyPoll::kOther;
@@ -105,6 +111,8 @@ PosixKeyboard::PosixKeyboard()
     : terminal_(::isatty(STDIN_FILENO) == 1),
       interactive_(terminal_ && ::isatty(STDOUT_FILENO) == 1) {
   if (!terminal_) {
+    struct stat info {};
+    inputMayWait_ = ::fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode);
     // Nothing reads the terminal's keys, so Ctrl-C has no key check to
     // reach; it must not end the run either.
     ::signal(SIGINT, SIG_IGN);
@@ -118,6 +126,7 @@ PosixKeyboard::PosixKeyboard()
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   onEveryWayOut();
+  setAbruptEndHook(restoreTerminal);
   gModeChanged = 1;
   // TCSANOW keeps the keys typed before the run: they count at the key
   // checks like any other.
@@ -161,12 +170,16 @@ KeyPoll PosixKeyboard::takeKey() {
 }
 
 KeyPoll PosixKeyboard::poll() {
-  if (!terminal_) return readByte();
+  // A stop signal ends the run here, as ESC does.
+  if (stopRequested()) return KeyPoll::kEscape;
+  if (!terminal_) return readByte(inputMayWait_);
   if (pending_.empty() && !fetch(0)) return KeyPoll::kNone;
   return takeKey();
 }
 
 void PosixKeyboard::waitForKey() {
+  // The files are closed by now: a stop signal need not wait for the key.
+  const EndAtOnce stopEndsTheWait;
   sleepFor(kPromptPauseMs);
   if (terminal_) {
     ::tcflush(STDIN_FILENO, TCIFLUSH);

@@ -44,6 +44,11 @@ class Keyboard {
 //
 // When standard input is not a terminal, poll() reads one byte and Ctrl-C
 // from the terminal is ignored for the rest of the process.
+//
+// Once a stop signal has come (stop_signals.h), poll() answers kEscape
+// without reading, also from a wait for a byte of a redirected input; a
+// stop signal during waitForKey() ends the process at once, the terminal's
+// settings restored.
 class PosixKeyboard : public Keyboard {
  public:
   PosixKeyboard();
@@ -65,6 +70,9 @@ class PosixKeyboard : public Keyboard {
   bool terminal_;
   bool interactive_;
   std::string pending_;  // bytes read from the terminal, not yet taken as keys
+  // Whether a read of the redirected input can wait (it is not a regular
+  // file), so that a stop signal must be able to end the wait.
+  bool inputMayWait_ = true;
 };
 
 }  // namespace glyphray

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "platform/file_name.h"
+#include "platform/stop_signals.h"
 
 namespace glyphray {
 
@@ -67,25 +69,68 @@ bool accessRefused(int error) {
 
 // The directory entry of `directory` that equals `component` ignoring
 // letter case; the smallest such name when there are several, so that the
-// choice does not depend on the order the directory lists them in.
+// choice does not depend on the order the directory lists them in. A
+// directory that cannot be listed sets `error`: "no match" would be a guess,
+// and a wrong one creates a second file beside the one meant.
 std::optional<std::string> caseInsensitiveEntry(const std::string& directory,
-                                                std::string_view component) {
+                                                std::string_view component, int& error) {
   DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return std::nullopt;
+  if (dir == nullptr) {
+    error = errno;
+    return std::nullopt;
+  }
   std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
     const std::string_view entryName(entry->d_name);
     if (entryName == "." || entryName == "..") continue;
     if (!sameIgnoringCase(entryName, component)) continue;
     if (!best || entryName < *best) best = std::string(entryName);
   }
   ::closedir(dir);
-  return best;
+  return error == 0 ? best : std::nullopt;
+}
+
+// Takes the advisory lock a run holds on each output file while it writes
+// it. False when another run holds it; a file system without locks lets
+// the run go on unlocked.
+bool lockForThisRun(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
+    if (errno != EINTR) return true;
+  }
+}
+
+// Opens the existing font file `path` that is not a regular file (a FIFO,
+// a device) for reading alone: holding a writer end of a FIFO itself, the
+// run would never see the end of its data. A FIFO's open waits for a
+// writer; nothing of the run's outputs exists yet, so a stop signal may end
+// that wait at once.
+OpenResult openFontForReading(const std::string& path) {
+  int fd = -1;
+  {
+    const EndAtOnce stopEndsTheWait;
+    fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  }
+  if (fd < 0) return refused(failureForErrno(errno, FileOperation::kOpen));
+  return opened(fd);
 }
 
 }  // namespace
 
 std::string resolveName(std::string_view name) {
+  int error = 0;
+  return resolveName(name, error);
+}
+
+std::string resolveName(std::string_view name, int& error) {
+  error = 0;
   const std::string slashed = withSlashes(name);
   std::string path;
   // Once a component matches nothing, nothing below it can exist: the rest
@@ -103,8 +148,10 @@ std::string resolveName(std::string_view name) {
       if (::lstat(exact.c_str(), &info) == 0) {
         path = exact;
       } else if (errno == ENOENT) {
-        if (auto match = caseInsensitiveEntry(directory, component)) {
+        if (auto match = caseInsensitiveEntry(directory, component, error)) {
           path += *match;
+        } else if (error != 0) {
+          return slashed;
         } else {
           path = exact;
           resolving = false;
@@ -171,8 +218,13 @@ FailureCode failureForErrno(int error, FileOperation operation) {
 
 OpenResult PosixFileSystem::openFont(std::string_view name) {
   if (auto bad = checkFileName(name)) return refused(*bad);
-  const std::string path = resolveName(name);
   int error = 0;
+  const std::string path = resolveName(name, error);
+  if (error != 0) return refused(failureForErrno(error, FileOperation::kOpen));
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    return openFontForReading(path);
+  }
   for (const int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
     const int fd = openRetrying(path, access | O_CREAT | O_CLOEXEC | O_NOCTTY);
     if (fd >= 0) return opened(fd);
@@ -184,17 +236,45 @@ OpenResult PosixFileSystem::openFont(std::string_view name) {
 
 std::optional<FileId> PosixFileSystem::identify(std::string_view name) {
   if (checkFileName(name)) return std::nullopt;
+  int error = 0;
+  const std::string path = resolveName(name, error);
   struct stat info {};
-  if (::stat(resolveName(name).c_str(), &info) != 0) return std::nullopt;
+  if (error != 0 || ::stat(path.c_str(), &info) != 0) return std::nullopt;
   return idOf(info);
 }
 
 OpenResult PosixFileSystem::createOutput(std::string_view name) {
   if (auto bad = checkFileName(name)) return refused(*bad);
-  const int fd =
-      openRetrying(resolveName(name), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  int error = 0;
+  const std::string path = resolveName(name, error);
+  if (error != 0) return refused(failureForErrno(error, FileOperation::kOpen));
+  // Not emptied by the open: a file that another run is writing is locked,
+  // and must be left whole.
+  const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return refused(failureForErrno(errno, FileOperation::kOpen));
-  return opened(fd);
+  OpenResult result = opened(fd);
+  if (!result.ok()) return result;
+  struct stat info {};
+  // Only regular files are locked and emptied: a device such as /dev/null
+  // may serve many runs at once, and has nothing to empty.
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    int refusal = 0;
+    if (!lockForThisRun(fd)) {
+      refusal = EWOULDBLOCK;
+    } else if (info.st_size != 0) {
+      while (::ftruncate(fd, 0) != 0) {
+        if (errno != EINTR) {
+          refusal = errno;
+          break;
+        }
+      }
+    }
+    if (refusal != 0) {
+      ::close(fd);
+      return refused(failureForErrno(refusal, FileOperation::kOpen));
+    }
+  }
+  return result;
 }
 
 IoResult PosixFileSystem::read(FileHandle file, void* buffer, std::size_t size) {

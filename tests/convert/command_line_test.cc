@@ -51,6 +51,20 @@ TEST(CommandLineTest, Parse) {
   }
 }
 
+TEST(CommandLineTest, OnlyAWholeTailOfHelpOrVersionAsTypedIsARequest) {
+  const struct {
+    std::string raw;
+    TailRequest request;
+  } cases[] = {
+      {"--help", TailRequest::kHelp},     {"--version", TailRequest::kVersion},
+      {"--HELP", TailRequest::kConvert},  {" --help", TailRequest::kConvert},
+      {"--help ", TailRequest::kConvert}, {"--help x", TailRequest::kConvert},
+      {"--helpx", TailRequest::kConvert}, {"-help", TailRequest::kConvert},
+      {"--", TailRequest::kConvert},      {"", TailRequest::kConvert},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tailRequestOf(c.raw), c.request) << c.raw;
+}
+
 TEST(CommandLineTest, ModesAboveThreeAreSpheres) {
   EXPECT_EQ(pixelModeOf(0), PixelMode::kSpheres);
   EXPECT_EQ(pixelModeOf(1), PixelMode::kSquares);

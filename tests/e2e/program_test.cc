@@ -2,8 +2,10 @@
 // every mode and compared with the outputs checked in under tests/data: a
 // guard against any change in what a whole run writes. The unit tests
 // check the content; this checks that the pieces still make the same files.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -82,6 +84,31 @@ TEST_F(ProgramTest, UsageTextCreatesNoFile) {
     EXPECT_EQ(splitCrlfLines(result.output).size(), 7u) << result.output;
     EXPECT_FALSE(posix_test::exists(dir_ / "SAMPLE.dat"));
     EXPECT_FALSE(posix_test::exists(dir_ / ".dat"));
+  }
+}
+
+TEST_F(ProgramTest, HelpAndVersionOpenNothing) {
+  const RunResult usage = run({}, "");
+  const struct {
+    const char* tail;
+    std::string output;
+  } cases[] = {
+      {"--help", usage.output},
+      {"--version", crlfLines({"GLYPHRAY v 1.00 "})},
+  };
+  ASSERT_EQ(splitCrlfLines(usage.output).size(), 7u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const RunResult result = run({c.tail}, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, c.output);
+    std::vector<std::string> entries;
+    if (DIR* d = ::opendir(dir_.path().c_str())) {
+      while (const dirent* e = ::readdir(d)) entries.emplace_back(e->d_name);
+      ::closedir(d);
+    }
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{".", "..", "SAMPLE.FNT"}));
   }
 }
 

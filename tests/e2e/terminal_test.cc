@@ -651,6 +651,32 @@ TEST_F(ProgramOnTerminalTest, SigtermEndsTheRunWithTheTerminalRestored) {
   }
 }
 
+TEST_F(ProgramOnTerminalTest, AStopSignalDuringTheRunEndsItInOrderAtTheNextKeyCheck) {
+  // On the terminal the keys send no signals, so any of the three is a
+  // deliberate stop, SIGINT included.
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    Pty pty;
+    writeFile(dir / "ROMAN.fnt", font_);
+    HeldScene scene(dir);
+    Session session(pty, startProgram(pty, dir.path(), {"ROMAN"}));
+    ASSERT_TRUE(session.waitUntil([&] { return pty.inRunMode(); }));
+    ::usleep(50'000);  // into the scene file's open
+    ::kill(session.pid(), signal);
+    ::usleep(50'000);
+    scene.release();
+    const int status = session.waitExit();
+    EXPECT_TRUE(killedBy(status, signal)) << describe(status);
+    const std::string written = scene.contents();
+    EXPECT_EQ(blocksIn(written), 0u);
+    EXPECT_TRUE(written.ends_with(" bytes/char }\r\n")) << "the header lines, written out";
+    EXPECT_EQ(readFile(dir / "ROMAN.deb"), "");
+    EXPECT_EQ(session.output().find("line No line number"), std::string::npos);
+    EXPECT_TRUE(pty.restored());
+  }
+}
+
 TEST_F(ProgramOnTerminalTest, ALongReportItemWrapsOnTheScreenButBreaksWhenRedirected) {
   // The font file does not exist: it is made empty and the run then fails
   // with a Y-size of 0, after the report.

@@ -215,6 +215,29 @@ TEST_F(PosixFileSystemTest, CreateOutputEmptiesALongerFile) {
   EXPECT_FALSE(exists(at("roman.DAT")));
 }
 
+TEST_F(PosixFileSystemTest, AnOutputAnotherOpenIsWritingIsRefusedUnemptiedButADeviceIsShared) {
+  writeFile(at("ROMAN.dat"), "old");
+  const OpenResult first = files_.createOutput(at("ROMAN.dat"));
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(files_.write(first.handle, "written", 7).ok());
+  PosixFileSystem other;  // a second run's opens
+  const OpenResult second = other.createOutput(at("roman.dat"));
+  EXPECT_FALSE(second.ok());
+  EXPECT_EQ(codeOf(*second.failure), codeOf(FailureCode::kPermissionDenied));
+  EXPECT_EQ(readFile(at("ROMAN.dat")), "written");
+  EXPECT_TRUE(files_.close(first.handle).ok());
+  const OpenResult afterwards = other.createOutput(at("ROMAN.dat"));
+  ASSERT_TRUE(afterwards.ok()) << "the lock goes with the close";
+  EXPECT_EQ(readFile(at("ROMAN.dat")), "");
+  EXPECT_TRUE(other.close(afterwards.handle).ok());
+
+  const OpenResult sink = files_.createOutput("/dev/null");
+  const OpenResult sinkAgain = other.createOutput("/dev/null");
+  EXPECT_TRUE(sink.ok() && sinkAgain.ok()) << "a device is neither locked nor emptied";
+  if (sink.ok()) files_.close(sink.handle);
+  if (sinkAgain.ok()) other.close(sinkAgain.handle);
+}
+
 TEST_F(PosixFileSystemTest, CreateOutputMakesANewFileWithOrdinaryPermissions) {
   const mode_t previous = ::umask(027);
   const OpenResult preview = files_.createOutput(at("ROMAN.deb"));

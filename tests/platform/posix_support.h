@@ -151,6 +151,9 @@ struct RunOptions {
   bool unprivileged = false;           // run as user and group 65534 (when we are root)
   std::optional<rlim_t> maxOpenFiles;  // RLIMIT_NOFILE of the run
   bool outputGone = false;             // standard output a pipe whose reader has already gone
+  std::vector<int> closedStreams;      // standard descriptors (0, 1, 2) the run starts without
+  std::optional<rlim_t> maxFileSize;   // RLIMIT_FSIZE of the run, in bytes
+  int inputFd = -1;  // when set, standard input instead of `input` (the caller keeps it)
 };
 
 struct RunResult {
@@ -159,12 +162,19 @@ struct RunResult {
   std::string output;  // everything written to standard output
 };
 
-// Runs glyphray to its end, standard output into memory. A run that hangs
-// is ended by SIGALRM after a minute.
-inline RunResult runGlyphray(const RunOptions& options) {
+// A run of glyphray that has been started and not yet waited for.
+struct StartedRun {
+  pid_t pid = -1;
+  int out = -1;  // its standard output, an in-memory file
+};
+
+// Starts glyphray, standard output into memory. A run that hangs is ended
+// by SIGALRM after a minute.
+inline StartedRun startGlyphray(const RunOptions& options) {
   const std::string binary = options.unprivileged ? binaryForAnyUser() : GLYPHRAY_BINARY;
-  const int in =
-      options.input ? memoryFile(*options.input) : ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  const int in = options.inputFd >= 0 ? options.inputFd
+                 : options.input      ? memoryFile(*options.input)
+                                      : ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
   check(in >= 0, "stdin");
   const int out = memoryFile("");
   int gone[2] = {-1, -1};
@@ -185,6 +195,7 @@ inline RunResult runGlyphray(const RunOptions& options) {
     const int stdoutFd = options.outputGone ? gone[1] : out;
     if (::dup2(in, 0) < 0 || ::dup2(stdoutFd, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(120);
     ::close_range(3, ~0U, 0);
+    for (const int fd : options.closedStreams) ::close(fd);
     if (::chdir(options.directory.c_str()) != 0) ::_exit(121);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
@@ -199,12 +210,23 @@ inline RunResult runGlyphray(const RunOptions& options) {
       const rlimit files{*options.maxOpenFiles, *options.maxOpenFiles};
       if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(123);
     }
+    if (options.maxFileSize) {
+      const rlimit size{*options.maxFileSize, *options.maxFileSize};
+      if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(125);
+    }
     ::alarm(60);
     ::execv(cargv[0], cargv.data());
     ::_exit(124);
   }
-  ::close(in);
+  if (in != options.inputFd) ::close(in);
   if (options.outputGone) ::close(gone[1]);
+  return StartedRun{pid, out};
+}
+
+// Waits for a started run to end and collects its standard output.
+inline RunResult finishGlyphray(const StartedRun& started) {
+  const pid_t pid = started.pid;
+  const int out = started.out;
   int wstatus = 0;
   while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
@@ -219,6 +241,11 @@ inline RunResult runGlyphray(const RunOptions& options) {
   }
   ::close(out);
   return result;
+}
+
+// Runs glyphray to its end.
+inline RunResult runGlyphray(const RunOptions& options) {
+  return finishGlyphray(startGlyphray(options));
 }
 
 }  // namespace glyphray::posix_test

@@ -1,0 +1,131 @@
+#include "platform/replacing_file.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "base/tool_error.h"
+
+namespace glyphray {
+namespace {
+
+class ReplacingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/replacing-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    for (const std::string& name : names()) unlink((folder_ + "/" + name).c_str());
+    rmdir(folder_.c_str());
+  }
+
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    DIR* dir = opendir(folder_.c_str());
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") found.insert(name);
+    }
+    closedir(dir);
+    return found;
+  }
+
+  std::string read(const std::string& name) const {
+    std::ifstream in(folder_ + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
+  }
+
+  std::string folder_;
+};
+
+TEST_F(ReplacingFileTest, DestinationAppearsWholeOnlyOnCommit) {
+  put("out.fnt", "old");
+  std::string big(200000, 'x');  // several blocks
+  {
+    ReplacingFile file(folder_ + "/out.fnt");
+    file.write("head");
+    file.write(big);
+    EXPECT_EQ(read("out.fnt"), "old");
+    EXPECT_EQ(names().size(), 2u);
+    file.commit();
+  }
+  EXPECT_EQ(read("out.fnt"), "head" + big);
+  EXPECT_EQ(names(), std::set<std::string>{"out.fnt"});
+}
+
+TEST_F(ReplacingFileTest, AbandonedFileLeavesTheDestinationAsItWas) {
+  put("out.fnt", "old");
+  chmod((folder_ + "/out.fnt").c_str(), 0640);
+  {
+    ReplacingFile file(folder_ + "/out.fnt");
+    file.write("new");
+  }
+  EXPECT_EQ(read("out.fnt"), "old");
+  EXPECT_EQ(names(), std::set<std::string>{"out.fnt"});
+
+  // A replaced file keeps the mode it had.
+  ReplacingFile file(folder_ + "/out.fnt");
+  file.write("new");
+  file.commit();
+  struct stat status = {};
+  ASSERT_EQ(stat((folder_ + "/out.fnt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST_F(ReplacingFileTest, MissingFolderIsAnErrorNamingTheDestination) {
+  try {
+    ReplacingFile file(folder_ + "/no/out.fnt");
+    FAIL() << "no error";
+  } catch (const ToolError& error) {
+    EXPECT_EQ(std::string(error.what()), folder_ + "/no/out.fnt: No such file or directory");
+  }
+}
+
+TEST_F(ReplacingFileTest, RefusedWriteIsAnErrorAndLeavesNothing) {
+  // A file-size limit makes the disk refuse bytes the way a full one does.
+  rlimit saved = {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto saved_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  try {
+    ReplacingFile file(folder_ + "/out.fnt");
+    file.write(std::string(200000, 'x'));
+    file.commit();
+  } catch (const ToolError& error) {
+    message = error.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, saved_handler);
+  EXPECT_EQ(message, folder_ + "/out.fnt: File too large");
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(ReplacingFileTest, SameFileThroughAnotherSpelling) {
+  put("a.fnt", "x");
+  ASSERT_EQ(link((folder_ + "/a.fnt").c_str(), (folder_ + "/b.fnt").c_str()), 0);
+  EXPECT_TRUE(namesSameFile(folder_ + "/a.fnt", folder_ + "/./b.fnt"));
+  put("c.fnt", "x");
+  EXPECT_FALSE(namesSameFile(folder_ + "/a.fnt", folder_ + "/c.fnt"));
+  EXPECT_FALSE(namesSameFile(folder_ + "/a.fnt", folder_ + "/missing.fnt"));
+}
+
+}  // namespace
+}  // namespace glyphray
