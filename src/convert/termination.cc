@@ -24,7 +24,7 @@ void writeEach(ConsoleDevice& console, std::string_view text) {
 
 void writeHex4(ConsoleDevice& console, std::uint16_t value) {
   for (int shift = 12; shift >= 0; shift -= 4) {
-    console.write(kHexDigits.substr((value >> shift) & 0xFu, 1));
+    console.write(kHexDigits.substr(static_cast<std::size_t>((value >> shift) & 0xF), 1));
   }
 }
 
