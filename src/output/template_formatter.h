@@ -29,6 +29,9 @@
 #include <vector>
 
 #include "base/failure.h"
+// For the members' types only: a prepared template keeps its scanned
+// fields and its tabled line in itself, so that the hot path reads one
+// object. Callers need neither header.
 #include "output/rendering_tables.h"
 #include "output/template_scan.h"
 #include "output/template_value.h"
