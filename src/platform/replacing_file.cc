@@ -84,12 +84,14 @@ std::string describeFileError(const std::string& path, int error_number) {
   return path + ": " + std::strerror(error_number);
 }
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
+ReplacingFile::ReplacingFile(std::string path, std::string_view temporarySuffix)
+    : path_(std::move(path)) {
   // "dir/name" gets "dir/.name.XXXXXX", "name" gets ".name.XXXXXX": hidden,
   // and in the folder the rename goes to.
   std::size_t name_start = path_.rfind('/') == std::string::npos ? 0 : path_.rfind('/') + 1;
   temporary_ = path_.substr(0, name_start) + "." + path_.substr(name_start) + ".XXXXXX";
-  fd_ = mkstemp(temporary_.data());
+  temporary_ += temporarySuffix;
+  fd_ = mkstemps(temporary_.data(), static_cast<int>(temporarySuffix.size()));
   if (fd_ < 0) throw ToolError(describeFileError(path_, errno));
   registerLive(temporary_);
   buffer_.reserve(kBlockSize);
@@ -106,16 +108,21 @@ ReplacingFile::~ReplacingFile() {
 void ReplacingFile::write(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kBlockSize) flush();
   if (bytes.size() >= kBlockSize) {
-    buffer_.assign(bytes);
-    flush();
+    // A large block goes out as it is, without a copy into the buffer.
+    writeAll(bytes);
     return;
   }
   buffer_.append(bytes);
 }
 
 void ReplacingFile::flush() {
-  const char* data = buffer_.data();
-  std::size_t left = buffer_.size();
+  writeAll(buffer_);
+  buffer_.clear();
+}
+
+void ReplacingFile::writeAll(std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t taken = ::write(fd_, data, left);
     if (taken < 0) {
@@ -125,7 +132,6 @@ void ReplacingFile::flush() {
     data += taken;
     left -= static_cast<std::size_t>(taken);
   }
-  buffer_.clear();
 }
 
 void ReplacingFile::commit() {

@@ -14,9 +14,10 @@ namespace glyphray {
 
 class ReplacingFile {
  public:
-  // Creates the temporary file beside `path`. Throws ToolError ("PATH: cause")
-  // when the folder cannot take it.
-  explicit ReplacingFile(std::string path);
+  // Creates the temporary file beside `path`; its name ends in
+  // `temporarySuffix` (for programs that go by a file's extension). Throws
+  // ToolError ("PATH: cause") when the folder cannot take it.
+  explicit ReplacingFile(std::string path, std::string_view temporarySuffix = {});
   // Removes the temporary unless commit() succeeded.
   ~ReplacingFile();
 
@@ -33,10 +34,15 @@ class ReplacingFile {
   // then unchanged.
   void commit();
 
+  // Writes out what is buffered, so that another program may read or
+  // replace the temporary's content before commit().
+  void flush();
+
   const std::string& path() const { return path_; }
+  const std::string& temporaryPath() const { return temporary_; }
 
  private:
-  void flush();
+  void writeAll(std::string_view bytes);
 
   std::string path_;
   std::string temporary_;

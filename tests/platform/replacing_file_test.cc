@@ -118,6 +118,24 @@ TEST_F(ReplacingFileTest, RefusedWriteIsAnErrorAndLeavesNothing) {
   EXPECT_TRUE(names().empty());
 }
 
+TEST_F(ReplacingFileTest, TemporaryCanBeNamedForAnotherProgram) {
+  // Another program may write the temporary (by its name, which ends as
+  // asked) or read what flush() wrote out; without commit it goes.
+  {
+    ReplacingFile file(folder_ + "/scene.png", ".pov");
+    const std::string& temporary = file.temporaryPath();
+    ASSERT_EQ(temporary.rfind(folder_ + "/.scene.png.", 0), 0u);
+    EXPECT_EQ(temporary.substr(temporary.size() - 4), ".pov");
+    file.write("camera {}");
+    file.flush();
+    std::ifstream in(temporary, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "camera {}");
+  }
+  EXPECT_EQ(names(), std::set<std::string>{});
+}
+
 TEST_F(ReplacingFileTest, SameFileThroughAnotherSpelling) {
   put("a.fnt", "x");
   ASSERT_EQ(link((folder_ + "/a.fnt").c_str(), (folder_ + "/b.fnt").c_str()), 0);

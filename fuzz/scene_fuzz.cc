@@ -1,0 +1,136 @@
+// libFuzzer target for the scene file reader.
+//
+// The data is read as a scene file twice, from memory and through a file
+// descriptor (the reader's block-wise path), with the writers of the POV-Ray
+// include and of the mesh behind it. Both readings must end alike: the same
+// facts, or the same "FILE:LINE: ..." error. Every fact must hold what the
+// reader promises: numbers with text, glyphs opened before their primitives
+// and closed after, box and square triangles in pairs, one kind of
+// primitive per file. Any violation aborts, which libFuzzer reports as a
+// crash.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "base/tool_error.h"
+#include "scene/mesh_builder.h"
+#include "scene/scene_reader.h"
+
+namespace {
+
+void require(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "broken: %s\n", what);
+    std::abort();
+  }
+}
+
+// Checks the facts and sums them up in a text both readings must share.
+class Checker : public glyphray::SceneVisitor {
+ public:
+  void header(const glyphray::SceneHeader& header) override {
+    require(header.ySize > 0 && header.ySize <= 255, "Y-size");
+    require(header.charCount >= 1 && header.charCount <= 256, "count");
+    trace_ += "H";
+  }
+  void glyphStart(const glyphray::GlyphStart& glyph) override {
+    require(!open_, "glyph inside a glyph");
+    require(glyph.code >= 0 && glyph.code <= 255, "code");
+    open_ = true;
+    trace_ += "G" + std::to_string(glyph.code);
+  }
+  void primitive(const glyphray::ScenePrimitive& primitive) override {
+    require(open_, "primitive outside a glyph");
+    if (kinds_ == 0) kind_ = primitive.kind;
+    require(primitive.kind == kind_, "one kind per file");
+    ++kinds_;
+    int used = primitive.kind == glyphray::PrimitiveKind::kSphere ? 4
+               : primitive.kind == glyphray::PrimitiveKind::kDot  ? 6
+                                                                  : 9;
+    for (int i = 0; i < used; ++i) {
+      const glyphray::SceneNumber& n = primitive.number[static_cast<std::size_t>(i)];
+      require(!n.text.empty() && n.text.size() <= 9 && std::isfinite(n.value), "number");
+    }
+    bool paired = primitive.kind == glyphray::PrimitiveKind::kSquare ||
+                  primitive.kind == glyphray::PrimitiveKind::kBoxFace;
+    if (paired) {
+      require(primitive.secondOfPair == pairOpen_, "pairs");
+      pairOpen_ = !pairOpen_;
+    }
+    trace_ += "p";
+  }
+  void glyphEnd(const glyphray::GlyphEnd& glyph) override {
+    require(open_ && !pairOpen_, "glyph end");
+    require(glyph.scale[0].value > 0, "scale");
+    open_ = false;
+    trace_ += "E";
+  }
+  void finish(const glyphray::SceneSummary& summary) override {
+    require(!open_, "finish inside a glyph");
+    require(summary.primitives == kinds_, "primitive count");
+    trace_ += "F";
+  }
+  const std::string& trace() const { return trace_; }
+
+ private:
+  std::string trace_;
+  bool open_ = false;
+  bool pairOpen_ = false;
+  long kinds_ = 0;
+  glyphray::PrimitiveKind kind_ = glyphray::PrimitiveKind::kSphere;
+};
+
+// Reads `bytes` one way and returns its trace or its error.
+template <typename Read>
+std::string outcome(Read read) {
+  Checker checker;
+  try {
+    read(checker);
+  } catch (const glyphray::ToolError& error) {
+    return std::string("error: ") + error.what();
+  }
+  return checker.trace();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string name = "fuzz.dat";
+
+  std::string fromMemory = outcome([&](Checker& checker) {
+    // The mesh of a short text behind the reader, as a run with -o x.stl.
+    glyphray::TextLayout layout = glyphray::layOutText("A\xC3\xA9\n!", glyphray::Charset::kCp437);
+    glyphray::MeshCollector mesh(layout);
+    struct Both : glyphray::SceneVisitor {
+      Checker& a;
+      glyphray::MeshCollector& b;
+      Both(Checker& first, glyphray::MeshCollector& second) : a(first), b(second) {}
+      void header(const glyphray::SceneHeader& h) override { a.header(h), b.header(h); }
+      void glyphStart(const glyphray::GlyphStart& g) override { a.glyphStart(g), b.glyphStart(g); }
+      void primitive(const glyphray::ScenePrimitive& p) override { a.primitive(p), b.primitive(p); }
+      void glyphEnd(const glyphray::GlyphEnd& g) override { a.glyphEnd(g), b.glyphEnd(g); }
+      void finish(const glyphray::SceneSummary& s) override { a.finish(s), b.finish(s); }
+    } both(checker, mesh);
+    glyphray::readScene(bytes, name, both);
+    glyphray::Mesh built = mesh.build();
+    if (!built.flat && built.litCells > 0) {
+      require(built.triangles.size() >= 12, "a box of triangles per lit cell at least");
+    }
+  });
+
+  const int fd = memfd_create("scene", MFD_CLOEXEC);
+  require(fd >= 0, "memfd");
+  require(write(fd, data, size) == static_cast<ssize_t>(size), "write");
+  require(lseek(fd, 0, SEEK_SET) == 0, "seek");
+  std::string fromFile = outcome([&](Checker& checker) { glyphray::readScene(fd, name, checker); });
+  close(fd);
+  require(fromMemory == fromFile, "both readings alike");
+  return 0;
+}

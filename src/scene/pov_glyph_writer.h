@@ -1,0 +1,60 @@
+// The POV-Ray 3.7 form of the scene file's declared objects.
+//
+// DECLARE Char_XX = OBJECT UNION ... END_UNION SCALE <a b c> COLOR Red
+// END_OBJECT becomes
+//   #declare Char_XX = object { union { ... } scale <a, b, c> pigment { color Red } }
+// with every primitive translated into the same POV-Ray primitive, its
+// numbers written as the scene file writes them.
+#pragma once
+
+#include <bitset>
+#include <string>
+#include <string_view>
+
+#include "scene/scene_reader.h"
+#include "scene/text_out.h"
+
+namespace glyphray {
+
+// Writes the declarations of the glyphs whose code is in `wanted`.
+class PovGlyphWriter : public SceneVisitor {
+ public:
+  PovGlyphWriter(TextOut& out, const std::bitset<256>& wanted) : out_(out), wanted_(wanted) {}
+
+  void glyphStart(const GlyphStart& glyph) override;
+  void primitive(const ScenePrimitive& primitive) override;
+  void glyphEnd(const GlyphEnd& glyph) override;
+
+ private:
+  TextOut& out_;
+  std::bitset<256> wanted_;
+  bool writing_ = false;
+};
+
+// The lines that let a POV-Ray scene use the declarations without
+// colors.inc: Red as colors.inc declares it, unless the scene already has it.
+inline constexpr std::string_view kRedFallback =
+    "#ifndef (Red)\n  #declare Red = rgb <1, 0, 0>;\n#end\n";
+
+// `text` for a "//" comment: printable ASCII as it is, other bytes as "?".
+std::string commentText(std::string_view text);
+
+// The .inc: the whole font, every declared object under its own name.
+class PovIncludeWriter : public SceneVisitor {
+ public:
+  PovIncludeWriter(TextOut& out, std::string sceneName)
+      : out_(out), sceneName_(std::move(sceneName)), glyphs_(out, std::bitset<256>().set()) {}
+
+  void header(const SceneHeader& header) override;
+  void glyphStart(const GlyphStart& glyph) override { glyphs_.glyphStart(glyph); }
+  void primitive(const ScenePrimitive& primitive) override { glyphs_.primitive(primitive); }
+  void glyphEnd(const GlyphEnd& glyph) override { glyphs_.glyphEnd(glyph); }
+  void finish(const SceneSummary& summary) override;
+
+ private:
+  TextOut& out_;
+  std::string sceneName_;
+  PovGlyphWriter glyphs_;
+};
+
+}  // namespace glyphray

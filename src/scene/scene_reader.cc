@@ -1,0 +1,800 @@
+#include "scene/scene_reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "base/tool_error.h"
+#include "platform/replacing_file.h"
+
+namespace glyphray {
+namespace {
+
+// Input is read in blocks of this size; a line never spans more than one.
+constexpr std::size_t kReadBlock = 1 << 20;
+static_assert(kReadBlock > 2 * kMaxSceneLine);
+
+// Text for messages: printable ASCII as it is, other bytes as \xHH.
+std::string shown(std::string_view text, std::size_t limit = 100) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  if (text.size() > limit) out += "...";
+  return out;
+}
+
+// Cuts the input into lines ending in CR LF (as glyphray writes them) or in
+// LF alone (as a copy through a Unix tool may have left them). The last line
+// may lack its line end.
+class LineSource {
+ public:
+  LineSource(int fd, const std::string& name) : fd_(fd), name_(name) {
+    storage_ = std::make_unique<char[]>(kReadBlock);
+    data_ = storage_.get();
+  }
+  LineSource(std::string_view bytes, const std::string& name) : name_(name) {
+    data_ = bytes.data();
+    end_ = bytes.size();
+    atEnd_ = true;
+  }
+
+  // The next line without its line end; false at the end of the input.
+  bool next(std::string_view& line) {
+    for (;;) {
+      const char* start = data_ + begin_;
+      const void* found = std::memchr(start, '\n', end_ - begin_);
+      if (found != nullptr) {
+        std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+        begin_ += length + 1;
+        if (length > 0 && start[length - 1] == '\r') --length;
+        line = std::string_view(start, length);
+        return checked(line);
+      }
+      if (atEnd_) {
+        if (begin_ == end_) return false;
+        line = std::string_view(start, end_ - begin_);
+        begin_ = end_;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return checked(line);
+      }
+      if (end_ - begin_ > kMaxSceneLine) tooLong();
+      refill();
+    }
+  }
+
+  long number() const { return number_; }
+
+ private:
+  bool checked(std::string_view line) {
+    ++number_;
+    if (line.size() > kMaxSceneLine) tooLong();
+    return true;
+  }
+
+  [[noreturn]] void tooLong() const {
+    throw ToolError(name_ + ":" + std::to_string(number_ + 1) + ": a line of at most " +
+                    std::to_string(kMaxSceneLine) + " bytes expected");
+  }
+
+  void refill() {
+    std::size_t kept = end_ - begin_;
+    std::memmove(storage_.get(), storage_.get() + begin_, kept);
+    begin_ = 0;
+    end_ = kept;
+    while (end_ < kReadBlock) {
+      ssize_t got = ::read(fd_, storage_.get() + end_, kReadBlock - end_);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw ToolError(describeFileError(name_, errno));
+      }
+      if (got == 0) {
+        atEnd_ = true;
+        break;
+      }
+      end_ += static_cast<std::size_t>(got);
+      break;
+    }
+  }
+
+  int fd_ = -1;
+  const std::string& name_;
+  std::unique_ptr<char[]> storage_;
+  const char* data_ = nullptr;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool atEnd_ = false;
+  long number_ = 0;
+};
+
+// A line as glyphray's formatter lays it out: literal text with numeric
+// fields ("##", "###.#", "#.#######") at fixed places. A value too wide for
+// its field makes the line longer and starts the field with "%".
+class LineTemplate {
+ public:
+  explicit LineTemplate(std::string_view pattern) : pattern_(pattern) {
+    // The literal bytes as 8-byte words with a mask that leaves the fields
+    // out; the last word is the line's last 8 bytes (overlapping the one
+    // before) so that any length of 8 or more is covered.
+    std::string mask(pattern.size(), '\xFF');
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] == '#' || (pattern[i] == '.' && i > 0 && pattern[i - 1] == '#' &&
+                                i + 1 < pattern.size() && pattern[i + 1] == '#')) {
+        mask[i] = '\0';
+      }
+    }
+    if (pattern.size() >= 8) {
+      for (std::size_t at = 0;; at += 8) {
+        if (at + 8 > pattern.size()) at = pattern.size() - 8;
+        words_.push_back({at, load(pattern.data() + at), load(mask.data() + at)});
+        if (at + 8 == pattern.size()) break;
+      }
+    }
+    std::size_t literalStart = 0;
+    for (std::size_t i = 0; i < pattern.size();) {
+      if (pattern[i] != '#') {
+        ++i;
+        continue;
+      }
+      Field field;
+      field.offset = i;
+      while (i < pattern.size() && pattern[i] == '#') ++i;
+      if (i + 1 < pattern.size() && pattern[i] == '.' && pattern[i + 1] == '#') {
+        ++i;
+        field.decimals = 0;
+        while (i < pattern.size() && pattern[i] == '#') {
+          ++i;
+          ++field.decimals;
+        }
+      }
+      field.width = i - field.offset;
+      literals_.push_back({literalStart, field.offset - literalStart});
+      fields_.push_back(field);
+      literalStart = i;
+    }
+    literals_.push_back({literalStart, pattern.size() - literalStart});
+  }
+
+  std::size_t fieldCount() const { return fields_.size(); }
+  std::string_view pattern() const { return pattern_; }
+
+  // Whether `line` is this template with a well-formed number in every
+  // field; fills `out` with the fields' numbers.
+  bool match(std::string_view line, SceneNumber* out) const {
+    if (line.size() != pattern_.size()) return false;
+    if (!words_.empty()) {
+      std::uint64_t differ = 0;
+      for (const Word& word : words_) {
+        differ |= (load(line.data() + word.offset) ^ word.bytes) & word.mask;
+      }
+      if (differ != 0) return false;
+    } else if (line != pattern_) {
+      return false;
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const Field& field = fields_[i];
+      bool good = field.width == 5 && field.decimals == 1
+                      ? parseCoordinate(line.data() + field.offset, out[i])
+                      : parseField(line.substr(field.offset, field.width), field.decimals, out[i]);
+      if (!good) return false;
+    }
+    return true;
+  }
+
+  // The first field of `line` that holds the overflow marker, when the
+  // line's literal text matches up to there; empty otherwise.
+  std::string_view overflowIn(std::string_view line) const {
+    std::size_t shift = 0;  // how much longer the line is up to here
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const Literal& literal = literals_[i];
+      if (line.size() < literal.offset + shift + literal.length ||
+          line.substr(literal.offset + shift, literal.length) !=
+              std::string_view(pattern_).substr(literal.offset, literal.length)) {
+        return {};
+      }
+      std::size_t start = fields_[i].offset + shift;
+      if (start >= line.size()) return {};
+      // The field's text runs to the literal that follows it.
+      const Literal& after = literals_[i + 1];
+      std::string_view follow = std::string_view(pattern_).substr(after.offset, after.length);
+      std::size_t stop = follow.empty() ? line.size() : line.find(follow.substr(0, 1), start);
+      if (stop == std::string_view::npos) stop = line.size();
+      std::string_view text = line.substr(start, stop - start);
+      if (text.find('%') != std::string_view::npos) {
+        std::size_t first = text.find_first_not_of(' ');
+        return text.substr(first);
+      }
+      if (text.size() > fields_[i].width) shift += text.size() - fields_[i].width;
+    }
+    return {};
+  }
+
+ private:
+  struct Literal {
+    std::size_t offset;
+    std::size_t length;
+  };
+  struct Word {
+    std::size_t offset;
+    std::uint64_t bytes;
+    std::uint64_t mask;
+  };
+
+  static std::uint64_t load(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
+  struct Field {
+    std::size_t offset = 0;
+    std::size_t width = 0;
+    int decimals = -1;  // -1: no point
+  };
+
+  // A field right-aligned in its width: blanks, an optional "-", the integer
+  // digits (no leading zero), then the point and `decimals` digits.
+  // parseField for "###.#", the field of every triangle corner, in fewer
+  // steps: it is most of what a large scene file holds.
+  static bool parseCoordinate(const char* p, SceneNumber& out) {
+    // The integer part's three bytes pick their form from a table made by
+    // parseField itself (see CoordinateForms), so that the common path has
+    // no branch per byte.
+    static const CoordinateForms forms;
+    const auto byte = [&](int i) { return static_cast<unsigned char>(p[i]); };
+    const CoordinateForms::Form& form =
+        forms.form[forms.kind[byte(0)] * 25u + forms.kind[byte(1)] * 5u + forms.kind[byte(2)]];
+    const unsigned tenth = static_cast<unsigned>(byte(4)) - '0';
+    if (!form.valid || p[3] != '.' || tenth > 9) return false;
+    const unsigned whole =
+        forms.digit[byte(0)] * 100u + forms.digit[byte(1)] * 10u + forms.digit[byte(2)];
+    const double value = static_cast<double>(whole) + kTenths[tenth];
+    out.text = std::string_view(p + form.start, static_cast<std::size_t>(5 - form.start));
+    out.value = form.negative ? -value : value;
+    return true;
+  }
+
+  // The forms of the integer part of "###.#": each byte is a blank, a
+  // minus, a zero, another digit or anything else (5 kinds), so three bytes
+  // have 125 forms. Whether a form is well written, where its text starts
+  // and its sign are what parseField says of a representative.
+  struct CoordinateForms {
+    struct Form {
+      bool valid = false;
+      bool negative = false;
+      int start = 0;
+    };
+    std::array<unsigned char, 256> kind{};
+    std::array<unsigned char, 256> digit{};  // a digit's value, 0 for other bytes
+    std::array<Form, 125> form{};
+
+    CoordinateForms() {
+      static constexpr char kSample[5] = {' ', '-', '0', '1', 'x'};
+      kind.fill(4);
+      kind[' '] = 0;
+      kind['-'] = 1;
+      kind['0'] = 2;
+      for (int c = '1'; c <= '9'; ++c) kind[static_cast<std::size_t>(c)] = 3;
+      for (int c = '0'; c <= '9'; ++c) {
+        digit[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - '0');
+      }
+      for (std::size_t i = 0; i < form.size(); ++i) {
+        const char text[5] = {kSample[i / 25], kSample[i / 5 % 5], kSample[i % 5], '.', '5'};
+        SceneNumber number;
+        if (!parseField(std::string_view(text, 5), 1, number)) continue;
+        form[i].valid = true;
+        form[i].negative = number.text[0] == '-';
+        form[i].start = static_cast<int>(5 - number.text.size());
+      }
+    }
+  };
+
+  static constexpr double kTenths[] = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
+
+  static bool parseField(std::string_view text, int decimals, SceneNumber& out) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t start = i;
+    bool negative = i < text.size() && text[i] == '-';
+    if (negative) ++i;
+    std::size_t digitsStart = i;
+    // The digits, point or not, as one integer: a field has at most nine.
+    std::int64_t units = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      units = units * 10 + (text[i] - '0');
+      ++i;
+    }
+    std::size_t digits = i - digitsStart;
+    if (digits == 0 || (digits > 1 && text[digitsStart] == '0')) return false;
+    if (decimals >= 0) {
+      if (i >= text.size() || text[i] != '.') return false;
+      ++i;
+      for (int d = 0; d < decimals; ++d, ++i) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+        units = units * 10 + (text[i] - '0');
+      }
+    }
+    if (i != text.size()) return false;
+    static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    double value = static_cast<double>(units);
+    if (decimals == 1) {
+      // The coordinates' one decimal, without a division per field: a
+      // whole number plus a tenth, exact for the halves the corners are.
+      value = static_cast<double>(units / 10) + kTenths[units % 10];
+    } else if (decimals > 1) {
+      value /= kPowers[decimals];
+    }
+    out.text = text.substr(start);
+    out.value = negative ? -value : value;
+    return true;
+  }
+
+  std::string pattern_;
+  std::vector<Word> words_;
+  std::vector<Literal> literals_;
+  std::vector<Field> fields_;
+};
+
+// The primitive templates. The z values of triangles and the constants of
+// spheres and dots stand in them as literal text.
+const LineTemplate kSphereLine("          SPHERE <## ## 0> 0.5 END_SPHERE");
+const LineTemplate kSquareLine(
+    "          TRIANGLE <###.# ###.# 0> <###.# ###.# 0> <###.# ###.# 0> END_TRIANGLE");
+const LineTemplate kDotScaleFirstLine(
+    "          QUADRIC Sphere SCALE<0.5 0.5 0.01> TRANSLATE<## ## 0> END_QUADRIC");
+const LineTemplate kDotTranslateFirstLine(
+    "          QUADRIC Sphere TRANSLATE<## ## 0> SCALE<0.5 0.5 0.01> END_QUADRIC");
+const LineTemplate kScaleLine("       SCALE <#.####### #.####### #.#######>");
+const LineTemplate kSizesLine("{                     X-size=### , Y-size=### , ### bytes/char }");
+
+// Box face lines: the tag and the three fixed z values.
+struct BoxTemplate {
+  BoxFace face;
+  bool second;
+  LineTemplate line;
+  std::array<SceneNumber, 3> z;
+};
+
+// The constants' texts, padded so that kPrimitiveTextReadable bytes may be
+// read from each.
+constexpr char kMinusHalfText[kPrimitiveTextReadable] = "-0.5";
+constexpr char kPlusHalfText[kPrimitiveTextReadable] = "0.5";
+constexpr char kZeroText[kPrimitiveTextReadable] = "0";
+constexpr char kHundredthText[kPrimitiveTextReadable] = "0.01";
+constexpr SceneNumber kMinusHalf{std::string_view(kMinusHalfText, 4), -0.5};
+constexpr SceneNumber kPlusHalf{std::string_view(kPlusHalfText, 3), 0.5};
+constexpr SceneNumber kZero{std::string_view(kZeroText, 1), 0};
+constexpr SceneNumber kHundredth{std::string_view(kHundredthText, 4), 0.01};
+
+const std::array<BoxTemplate, 8>& boxTemplates() {
+  static const std::array<BoxTemplate, 8> templates = {{
+      {BoxFace::kFront,
+       false,
+       LineTemplate("    {F}   TRIANGLE <###.# ###.# -0.5> <###.# ###.# -0.5> <###.# ###.# -0.5>"
+                    " END_TRIANGLE"),
+       {kMinusHalf, kMinusHalf, kMinusHalf}},
+      {BoxFace::kBack,
+       false,
+       LineTemplate("    {B}   TRIANGLE <###.# ###.#  0.5> <###.# ###.#  0.5> <###.# ###.#  0.5>"
+                    " END_TRIANGLE"),
+       {kPlusHalf, kPlusHalf, kPlusHalf}},
+      {BoxFace::kSide,
+       false,
+       LineTemplate("    {l}   TRIANGLE <###.# ###.# -0.5> <###.# ###.#  0.5> <###.# ###.# -0.5>"
+                    " END_TRIANGLE"),
+       {kMinusHalf, kPlusHalf, kMinusHalf}},
+      {BoxFace::kSide,
+       true,
+       LineTemplate("    {l}   TRIANGLE <###.# ###.# -0.5> <###.# ###.#  0.5> <###.# ###.#  0.5>"
+                    " END_TRIANGLE"),
+       {kMinusHalf, kPlusHalf, kPlusHalf}},
+      {BoxFace::kUpper,
+       false,
+       LineTemplate("    {t}   TRIANGLE <###.# ###.#  0.5> <###.# ###.# -0.5> <###.# ###.# -0.5>"
+                    " END_TRIANGLE"),
+       {kPlusHalf, kMinusHalf, kMinusHalf}},
+      {BoxFace::kUpper,
+       true,
+       LineTemplate("    {t}   TRIANGLE <###.# ###.#  0.5> <###.# ###.# -0.5> <###.# ###.#  0.5>"
+                    " END_TRIANGLE"),
+       {kPlusHalf, kMinusHalf, kPlusHalf}},
+      {BoxFace::kLower,
+       false,
+       LineTemplate("    {b}   TRIANGLE <###.# ###.#  0.5> <###.# ###.# -0.5> <###.# ###.# -0.5>"
+                    " END_TRIANGLE"),
+       {kPlusHalf, kMinusHalf, kMinusHalf}},
+      {BoxFace::kLower,
+       true,
+       LineTemplate("    {b}   TRIANGLE <###.# ###.#  0.5> <###.# ###.# -0.5> <###.# ###.#  0.5>"
+                    " END_TRIANGLE"),
+       {kPlusHalf, kMinusHalf, kPlusHalf}},
+  }};
+  return templates;
+}
+
+// The pixel modes a file can be in; each file uses one.
+enum class Family { kNone, kSphere, kSquare, kDotScaleFirst, kDotTranslateFirst, kBox };
+
+const char* familyName(Family family) {
+  switch (family) {
+    case Family::kSphere:
+      return "sphere lines (SPHERE)";
+    case Family::kSquare:
+      return "square lines (TRIANGLE)";
+    case Family::kDotScaleFirst:
+      return "dot lines (QUADRIC Sphere SCALE ... TRANSLATE)";
+    case Family::kDotTranslateFirst:
+      return "dot lines (QUADRIC Sphere TRANSLATE ... SCALE)";
+    case Family::kBox:
+      return "box face lines ({F} {B} {l} {t} {b} TRIANGLE)";
+    case Family::kNone:
+      break;
+  }
+  return "no primitive lines";
+}
+
+// The comment glyphray writes after "DECLARE Char_XX = " for a code.
+std::string commentFor(int code) {
+  if ((code & 127) < 32) return "";
+  if (code == '{') return "{left-curly}";
+  if (code == '}') return "{right-curly}";
+  return std::string("{") + static_cast<char>(code) + "}";
+}
+
+std::string hexName(int code) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("Char_") + kHex[(code >> 4) & 15] + kHex[code & 15];
+}
+
+class Reader {
+ public:
+  Reader(LineSource& lines, const std::string& name, SceneVisitor& visitor)
+      : lines_(lines), name_(name), visitor_(visitor) {}
+
+  void run() {
+    readHeader();
+    std::string_view line;
+    while (lines_.next(line)) {
+      if (!line.empty()) fail("an empty line before the next DECLARE, or the end of the file");
+      readBlock();
+    }
+    visitor_.finish(summary_);
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& expected) const {
+    throw ToolError(name_ + ":" + std::to_string(lines_.number()) + ": " + expected + " expected");
+  }
+
+  [[noreturn]] void failAt(const std::string& message) const {
+    throw ToolError(name_ + ":" + std::to_string(lines_.number()) + ": " + message);
+  }
+
+  // The next line; `expected` says what it should be, for the message when
+  // the file ends there.
+  std::string_view nextLine(std::string_view expected) {
+    std::string_view line;
+    if (!lines_.next(line)) {
+      throw ToolError(name_ + ":" + std::to_string(lines_.number() + 1) + ": the file ends where " +
+                      std::string(expected) + " was expected");
+    }
+    return line;
+  }
+
+  void expectExactly(std::string_view wanted) {
+    std::string_view line = nextLine(wanted);
+    if (line != wanted) fail("\"" + std::string(wanted) + "\"");
+  }
+
+  [[noreturn]] void failOverflow(std::string_view marked, const std::string& why) const {
+    failAt(
+        "the number \"" + shown(marked) +
+        "\" was too wide for its field (glyphray marks that with %), so its value is lost: " + why);
+  }
+
+  void readHeader() {
+    std::string_view first = nextLine("the header line \"{'FONT.fnt' is ... }\"");
+    parseFirstHeaderLine(first);
+    header_.firstLine = first;
+
+    std::string_view second = nextLine("the header line \"{ X-size=...}\"");
+    SceneNumber sizes[3];
+    if (!kSizesLine.match(second, sizes)) {
+      fail("the header line \"" + std::string(kSizesLine.pattern()) + "\"");
+    }
+    header_.xSize = static_cast<int>(sizes[0].value);
+    header_.ySize = static_cast<int>(sizes[1].value);
+    header_.bytesPerChar = static_cast<int>(sizes[2].value);
+    header_.secondLine = second;
+    if (header_.ySize == 0) {
+      failAt(
+          "Y-size 0: glyphray stops such a font before its first character, so the file "
+          "declares nothing to show");
+    }
+    visitor_.header(header_);
+  }
+
+  // "{'NAME.fnt' is ####, bytes long, ### characters, starting  @ ### }".
+  // The size field is only shown there and may carry the overflow marker
+  // (any font of 10,000 bytes or more); the count and the first code are
+  // checked against the blocks that follow.
+  void parseFirstHeaderLine(std::string_view line) {
+    static const LineTemplate tail(" bytes long, ### characters, starting  @ ### }");
+    const std::string expected =
+        "the header line \"{'FONT.fnt' is ####, bytes long, ### "
+        "characters, starting  @ ### }\"";
+    if (line.size() < 4 + tail.pattern().size() || line.substr(0, 2) != "{'") fail(expected);
+    SceneNumber numbers[2];
+    if (!tail.match(line.substr(line.size() - tail.pattern().size()), numbers)) fail(expected);
+    std::string_view rest = line.substr(2, line.size() - 2 - tail.pattern().size());
+    std::size_t is = rest.rfind("' is ");
+    if (is == std::string_view::npos) fail(expected);
+    std::string_view size = rest.substr(is + 5);
+    if (size.empty() || size.find_first_not_of(" 0123456789,%E+-") != std::string_view::npos) {
+      fail(expected);
+    }
+    header_.charCount = static_cast<int>(numbers[0].value);
+    header_.firstCode = static_cast<int>(numbers[1].value);
+    if (header_.charCount < 1 || header_.charCount > 256 || header_.firstCode > 255) {
+      failAt("a character count of 1 to 256 and a first code of 0 to 255 expected in the header");
+    }
+  }
+
+  void readBlock() {
+    const int code = header_.firstCode + summary_.glyphs;
+    if (summary_.glyphs == header_.charCount) {
+      fail("the end of the file after the " + std::to_string(header_.charCount) +
+           " characters the header announces,");
+    }
+    std::string name = hexName(code);
+    std::string declare = "DECLARE " + name + " = ";
+    if ((code & 127) >= 32 && code > 255) {
+      failAt(
+          "a character code above 255 whose comment glyphray cannot write; the scene file "
+          "is cut short");
+    }
+    declare += commentFor(code);
+    std::string_view line = nextLine("\"" + shown(declare) + "\"");
+    if (line != declare) {
+      fail("\"" + shown(declare) + "\" (character " + std::to_string(summary_.glyphs + 1) +
+           " of the font, code " + std::to_string(code) + ")");
+    }
+    GlyphStart start;
+    start.code = code & 255;
+    start.name = std::string_view(line).substr(8, 7);
+    start.comment = std::string_view(line).substr(declare.size() - commentFor(code).size());
+    start.line = lines_.number();
+    visitor_.glyphStart(start);
+
+    expectExactly("   OBJECT");
+    expectExactly("       UNION");
+    for (;;) {
+      line = nextLine("a primitive line or \"       END_UNION\"");
+      if (line == "       END_UNION") break;
+      readPrimitive(line);
+    }
+    if (pairOpen_) fail("the second triangle of the pair begun on the line before");
+
+    GlyphEnd end;
+    end.code = code & 255;
+    line = nextLine("\"       SCALE <...>\"");
+    if (!kScaleLine.match(line, end.scale.data())) {
+      std::string_view marked = kScaleLine.overflowIn(line);
+      if (!marked.empty()) {
+        failOverflow(marked,
+                     "the scale of a font of Y-size 1 (10) does not fit; convert a "
+                     "font of Y-size 2 or more");
+      }
+      fail("\"" + std::string(kScaleLine.pattern()) + "\"");
+    }
+    const double scale = 10.0 / header_.ySize;
+    for (const SceneNumber& number : end.scale) {
+      if (number.text != end.scale[0].text || std::fabs(number.value - scale) > 0.6e-7) {
+        failAt("the scale 10 / Y-size = " + std::to_string(scale) +
+               " in all three components of SCALE expected");
+      }
+    }
+    end.line = lines_.number();
+    expectExactly("       COLOR Red");
+    end.color = "Red";
+    expectExactly("   END_OBJECT");
+    visitor_.glyphEnd(end);
+    ++summary_.glyphs;
+  }
+
+  void readPrimitive(std::string_view line) {
+    // One primitive object for all lines: every field the visitor reads is
+    // set anew, and clearing the whole object per line would cost more than
+    // reading the line.
+    ScenePrimitive& primitive = primitive_;
+    primitive.line = lines_.number();
+    primitive.secondOfPair = false;
+    primitive.face = BoxFace::kNone;
+    primitive.scaleFirst = true;
+    Family family = Family::kNone;
+    SceneNumber* fields = fields_.data();
+    if (line.size() > 5 && line.substr(0, 5) == "    {") {
+      family = Family::kBox;
+      readBoxFace(line, primitive);
+    } else if (kSphereLine.match(line, fields)) {
+      family = Family::kSphere;
+      primitive.kind = PrimitiveKind::kSphere;
+      primitive.number[0] = fields[0];
+      primitive.number[1] = fields[1];
+      primitive.number[2] = kZero;
+      primitive.number[3] = kPlusHalf;
+    } else if (kSquareLine.match(line, fields)) {
+      family = Family::kSquare;
+      primitive.kind = PrimitiveKind::kSquare;
+      for (std::size_t corner = 0; corner < 3; ++corner) {
+        primitive.number[corner * 3] = fields[corner * 2];
+        primitive.number[corner * 3 + 1] = fields[corner * 2 + 1];
+        primitive.number[corner * 3 + 2] = kZero;
+      }
+      checkPair(primitive, BoxFace::kNone, false);
+    } else if (kDotScaleFirstLine.match(line, fields) ||
+               kDotTranslateFirstLine.match(line, fields)) {
+      bool scaleFirst = line.compare(25, 5, "SCALE") == 0;
+      family = scaleFirst ? Family::kDotScaleFirst : Family::kDotTranslateFirst;
+      primitive.kind = PrimitiveKind::kDot;
+      primitive.scaleFirst = scaleFirst;
+      primitive.number[0] = kPlusHalf;
+      primitive.number[1] = kPlusHalf;
+      primitive.number[2] = kHundredth;
+      primitive.number[3] = fields[0];
+      primitive.number[4] = fields[1];
+      primitive.number[5] = kZero;
+    } else {
+      for (const LineTemplate* known :
+           {&kSphereLine, &kSquareLine, &kDotScaleFirstLine, &kDotTranslateFirstLine}) {
+        std::string_view marked = known->overflowIn(line);
+        if (!marked.empty()) {
+          failOverflow(marked,
+                       "sphere and dot lines hold coordinates up to 99; convert the "
+                       "font in box or square mode, or a narrower font");
+        }
+      }
+      fail(
+          "a primitive line as glyphray writes it (SPHERE, TRIANGLE, QUADRIC Sphere or a "
+          "box face) or \"       END_UNION\"");
+    }
+    if (family_ == Family::kNone) {
+      family_ = family;
+      familyLine_ = lines_.number();
+      summary_.anyPrimitive = true;
+      summary_.kind = primitive.kind;
+    } else if (family != family_) {
+      fail(std::string(familyName(family_)) + " like the file's first primitive line (line " +
+           std::to_string(familyLine_) + ")");
+    }
+    ++summary_.primitives;
+    visitor_.primitive(primitive);
+  }
+
+  void readBoxFace(std::string_view line, ScenePrimitive& primitive) {
+    SceneNumber* fields = fields_.data();
+    // The tag picks the template, or the two of a face whose triangles
+    // differ only in their fixed z values.
+    std::size_t first = 0;
+    std::size_t count = 2;
+    switch (line[5]) {
+      case 'F':
+        count = 1;
+        break;
+      case 'B':
+        first = 1;
+        count = 1;
+        break;
+      case 'l':
+        first = 2;
+        break;
+      case 't':
+        first = 4;
+        break;
+      case 'b':
+        first = 6;
+        break;
+      default:
+        count = 0;
+    }
+    for (std::size_t i = first; i < first + count; ++i) {
+      const BoxTemplate& box = boxTemplates()[i];
+      if (!box.line.match(line, fields)) continue;
+      primitive.kind = PrimitiveKind::kBoxFace;
+      primitive.face = box.face;
+      for (std::size_t corner = 0; corner < 3; ++corner) {
+        primitive.number[corner * 3] = fields[corner * 2];
+        primitive.number[corner * 3 + 1] = fields[corner * 2 + 1];
+        primitive.number[corner * 3 + 2] = box.z[corner];
+      }
+      checkPair(primitive, box.face, box.second);
+      return;
+    }
+    fail(
+        "a box face line \"    {F}   TRIANGLE <###.# ###.# -0.5> ... END_TRIANGLE\" as "
+        "glyphray writes it");
+  }
+
+  // Each face (and each square) is a pair of triangles over one unit square:
+  // the first triangle, then the second, sharing their first two corners.
+  // `second` is known from the line's fixed z values where the two lines
+  // differ in them ({l} {t} {b}), else from the order.
+  void checkPair(ScenePrimitive& primitive, BoxFace face, bool second) {
+    int h[6];
+    bool onGrid = true;
+    for (std::size_t corner = 0; corner < 3; ++corner) {
+      for (std::size_t axis = 0; axis < 2; ++axis) {
+        double twice = primitive.number[corner * 3 + axis].value * 2;
+        int value = static_cast<int>(twice);
+        onGrid = onGrid && value == twice && (value & 1) != 0;
+        h[corner * 2 + axis] = value;
+      }
+    }
+    if (!onGrid) fail("corner coordinates on the pixel grid (halves: x.5)");
+    const bool planar = face == BoxFace::kNone || face == BoxFace::kFront || face == BoxFace::kBack;
+    if (planar) second = pairOpen_;
+    // Offsets of corners 2 and 3 from corner 1, in halves.
+    int dx1 = h[2] - h[0], dy1 = h[3] - h[1], dx2 = h[4] - h[0], dy2 = h[5] - h[1];
+    bool shapeOk = false;
+    if (planar) {
+      shapeOk = dx1 == 2 && dy1 == 2 && (second ? (dx2 == 0 && dy2 == 2) : (dx2 == 2 && dy2 == 0));
+    } else if (face == BoxFace::kSide) {
+      shapeOk = dx1 == 0 && dy1 == 2 && dx2 == 0 && dy2 == (second ? 0 : 2);
+    } else {
+      shapeOk = dx1 == 2 && dy1 == 0 && dy2 == 0 && dx2 == (second ? 2 : 0);
+    }
+    if (!shapeOk) fail("the corners of one triangle of a unit square face");
+    if (second) {
+      if (!pairOpen_ || pairFace_ != face || pairX_ != h[0] || pairY_ != h[1]) {
+        fail("the first triangle of a face before its second");
+      }
+      pairOpen_ = false;
+      primitive.secondOfPair = true;
+    } else {
+      if (pairOpen_) fail("the second triangle of the pair begun on the line before");
+      pairOpen_ = true;
+      pairFace_ = face;
+      pairX_ = h[0];
+      pairY_ = h[1];
+    }
+  }
+
+  LineSource& lines_;
+  const std::string& name_;
+  SceneVisitor& visitor_;
+  SceneHeader header_;
+  SceneSummary summary_;
+  Family family_ = Family::kNone;
+  long familyLine_ = 0;
+  ScenePrimitive primitive_;
+  std::array<SceneNumber, 6> fields_;
+  bool pairOpen_ = false;
+  BoxFace pairFace_ = BoxFace::kNone;
+  int pairX_ = 0;
+  int pairY_ = 0;
+};
+
+}  // namespace
+
+void readScene(int fd, const std::string& name, SceneVisitor& visitor) {
+  LineSource lines(fd, name);
+  Reader(lines, name, visitor).run();
+}
+
+void readScene(std::string_view bytes, const std::string& name, SceneVisitor& visitor) {
+  LineSource lines(bytes, name);
+  Reader(lines, name, visitor).run();
+}
+
+}  // namespace glyphray

@@ -1,0 +1,115 @@
+// Reading a scene file (.dat) as glyphray writes it, one line at a time.
+//
+// The scene file is read strictly as the part of the keyword language that
+// glyphray writes: two header comment lines, then one declared object per
+// character with its primitive lines inside a union. Anything else stops the
+// reading with a ToolError "FILE:LINE: what was expected". The reader keeps
+// no more than one buffer of input, whatever the file's size, and hands each
+// fact to a SceneVisitor as soon as its line is read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace glyphray {
+
+// The numbers of the second header line, and the first line's count.
+struct SceneHeader {
+  int charCount = 0;  // characters the font announced (1 to 256)
+  int firstCode = 0;
+  int xSize = 0;
+  int ySize = 0;  // never 0: a scene of Y-size 0 holds no characters
+  int bytesPerChar = 0;
+  std::string firstLine;  // the header lines as written, without line ends
+  std::string secondLine;
+};
+
+// A number as a field of the scene file shows it: the text without the
+// field's leading blanks (e.g. "-0.5", "12"), and its value.
+struct SceneNumber {
+  std::string_view text;
+  double value = 0;
+};
+
+// Of a primitive's numbers, the first kPrimitiveTextReadable bytes from the
+// start of each text may be read (the text and what the line holds after
+// it; a text is at most 5 bytes), so that a writer may copy them in one
+// fixed-size move.
+inline constexpr std::size_t kPrimitiveTextReadable = 8;
+
+// The primitive kind, which also tells the pixel mode of the whole file.
+enum class PrimitiveKind : std::uint8_t {
+  kSphere,   // SPHERE <x y 0> 0.5 END_SPHERE
+  kSquare,   // one triangle of a flat square, z = 0
+  kDot,      // QUADRIC Sphere with SCALE and TRANSLATE
+  kBoxFace,  // one triangle of a box face, tagged {F} {B} {l} {t} {b}
+};
+
+enum class BoxFace : std::uint8_t { kNone, kFront, kBack, kSide, kUpper, kLower };
+
+struct ScenePrimitive {
+  PrimitiveKind kind = PrimitiveKind::kSphere;
+  BoxFace face = BoxFace::kNone;
+  // Spheres: number[0..2] the centre, number[3] the radius.
+  // Triangles (squares and box faces): number[0..8] x, y, z of the three
+  // corners in the order written.
+  // Dots: number[0..2] the SCALE vector, number[3..5] the TRANSLATE vector;
+  // scaleFirst tells which of the two the line applies first.
+  std::array<SceneNumber, 9> number;
+  bool scaleFirst = true;
+  // Whether this triangle is the second of its pair (squares, box faces).
+  bool secondOfPair = false;
+  long line = 0;
+};
+
+// One declared object: DECLARE Char_XX = {c}.
+struct GlyphStart {
+  int code = 0;              // the code named by Char_XX, 0 to 255
+  std::string_view name;     // "Char_41"
+  std::string_view comment;  // "{A}", "{left-curly}" or empty
+  long line = 0;
+};
+
+// The end of a declared object: its SCALE and COLOR.
+struct GlyphEnd {
+  int code = 0;
+  std::array<SceneNumber, 3> scale;
+  std::string_view color;  // "Red"
+  long line = 0;
+};
+
+// What the whole file held, known once it is read.
+struct SceneSummary {
+  int glyphs = 0;  // declared objects
+  long primitives = 0;
+  bool anyPrimitive = false;
+  PrimitiveKind kind = PrimitiveKind::kSphere;  // meaningful when anyPrimitive
+};
+
+// Receives the facts of a scene file in file order. Text views stay valid
+// only during the call.
+class SceneVisitor {
+ public:
+  virtual ~SceneVisitor() = default;
+  virtual void header(const SceneHeader& /*header*/) {}
+  virtual void glyphStart(const GlyphStart& /*glyph*/) {}
+  virtual void primitive(const ScenePrimitive& /*primitive*/) {}
+  virtual void glyphEnd(const GlyphEnd& /*glyph*/) {}
+  virtual void finish(const SceneSummary& /*summary*/) {}
+};
+
+// Reads the scene file open on `fd` to its end, calling `visitor`; `name` is
+// the file's name in messages. Throws ToolError on a read error or on any
+// line glyphray would not have written there.
+void readScene(int fd, const std::string& name, SceneVisitor& visitor);
+
+// The same for a scene held in memory.
+void readScene(std::string_view bytes, const std::string& name, SceneVisitor& visitor);
+
+// The longest line the reader takes (a header line naming a long font file,
+// say); a longer one is an error, so the reader's memory stays bounded.
+inline constexpr std::size_t kMaxSceneLine = 1 << 16;
+
+}  // namespace glyphray

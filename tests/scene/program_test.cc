@@ -1,0 +1,581 @@
+// glyphscene end to end: the built program on the sample scenes of
+// tests/data and on scenes glyphray makes from small fonts, checked with
+// POV-Ray and admesh and against the scene files themselves.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/posix_support.h"
+#include "scene/mesh_test_support.h"
+#include "scene/scene_test_support.h"
+
+namespace glyphray {
+namespace {
+
+using posix_test::exists;
+using posix_test::readFile;
+using posix_test::TempDir;
+using posix_test::writeFile;
+using scene_test::linesOf;
+using scene_test::sampleScene;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args` in `directory`; `path` replaces PATH when set.
+RunResult runIn(const std::string& directory, const std::string& program,
+                const std::vector<std::string>& args, const std::string* path = nullptr) {
+  const int out = posix_test::memoryFile("");
+  const int err = posix_test::memoryFile("");
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // glyphray reads a byte per character from a standard input that is
+    // not a terminal, and goes on while it gets bytes other than ESC.
+    const int in = ::open("/dev/zero", O_RDONLY);
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
+    if (::chdir(directory.c_str()) != 0) ::_exit(121);
+    if (path != nullptr) ::setenv("PATH", path->c_str(), 1);
+    ::alarm(240);
+    ::execv(cargv[0], cargv.data());
+    ::_exit(124);
+  }
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  RunResult run;
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  for (auto [fd, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
+    ::lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+      text->append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+  }
+  return run;
+}
+
+RunResult glyphscene(const TempDir& dir, const std::vector<std::string>& args,
+                     const std::string* path = nullptr) {
+  return runIn(dir.path(), GLYPHSCENE_BINARY, args, path);
+}
+
+// A decoded PNG: RGB bytes, row by row.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+std::uint32_t bigEndian(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
+}
+
+// Decodes an 8-bit RGB or RGBA PNG without interlacing, the kind POV-Ray
+// writes.
+std::optional<Image> decodePng(const std::string& bytes) {
+  if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::nullopt;
+  Image image;
+  int channels = 0;
+  std::string compressed;
+  for (std::size_t at = 8; at + 12 <= bytes.size();) {
+    auto p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    std::uint32_t length = bigEndian(p);
+    std::string type = bytes.substr(at + 4, 4);
+    if (at + 12 + length > bytes.size()) return std::nullopt;
+    if (type == "IHDR") {
+      image.width = static_cast<int>(bigEndian(p + 8));
+      image.height = static_cast<int>(bigEndian(p + 12));
+      if (p[16] != 8 || p[20] != 0 || (p[17] != 2 && p[17] != 6)) return std::nullopt;
+      channels = p[17] == 2 ? 3 : 4;
+    } else if (type == "IDAT") {
+      compressed += bytes.substr(at + 8, length);
+    }
+    at += 12 + length;
+  }
+  if (channels == 0) return std::nullopt;
+  const std::size_t stride = static_cast<std::size_t>(image.width * channels);
+  std::vector<unsigned char> raw((stride + 1) * static_cast<std::size_t>(image.height));
+  uLongf size = raw.size();
+  if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(compressed.data()),
+                 compressed.size()) != Z_OK ||
+      size != raw.size()) {
+    return std::nullopt;
+  }
+  std::vector<unsigned char> pixels(stride * static_cast<std::size_t>(image.height));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
+    const unsigned char filter = raw[y * (stride + 1)];
+    const unsigned char* in = &raw[y * (stride + 1) + 1];
+    unsigned char* row = &pixels[y * stride];
+    const unsigned char* up = y > 0 ? &pixels[(y - 1) * stride] : nullptr;
+    for (std::size_t x = 0; x < stride; ++x) {
+      int a =
+          x >= static_cast<std::size_t>(channels) ? row[x - static_cast<std::size_t>(channels)] : 0;
+      int b = up ? up[x] : 0;
+      int c = up && x >= static_cast<std::size_t>(channels)
+                  ? up[x - static_cast<std::size_t>(channels)]
+                  : 0;
+      int predictor = 0;
+      switch (filter) {
+        case 1:
+          predictor = a;
+          break;
+        case 2:
+          predictor = b;
+          break;
+        case 3:
+          predictor = (a + b) / 2;
+          break;
+        case 4: {
+          int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+          predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          break;
+        }
+        default:
+          break;
+      }
+      row[x] = static_cast<unsigned char>(in[x] + predictor);
+    }
+  }
+  for (std::size_t i = 0; i < pixels.size(); i += static_cast<std::size_t>(channels)) {
+    image.rgb.insert(image.rgb.end(), pixels.begin() + static_cast<long>(i),
+                     pixels.begin() + static_cast<long>(i) + 3);
+  }
+  return image;
+}
+
+// The first and last picture columns holding text-coloured (red) pixels,
+// as parts of the width; {-1, -1} when there are none.
+std::pair<double, double> redSpan(const Image& image) {
+  int first = -1, last = -1;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const unsigned char* p = &image.rgb[static_cast<std::size_t>((y * image.width + x) * 3)];
+      if (p[0] > 60 && p[0] > 2 * p[1] && p[0] > 2 * p[2]) {
+        if (first < 0 || x < first) first = x;
+        last = std::max(last, x);
+      }
+    }
+  }
+  if (first < 0) return {-1, -1};
+  return {static_cast<double>(first) / image.width, static_cast<double>(last + 1) / image.width};
+}
+
+// The primitives of each declared object and its scale, as numbers in the
+// order written: read from a scene file and from a POV-Ray file with two
+// small readers of their own, so that the two can be compared.
+using Geometry = std::map<std::string, std::vector<std::pair<std::string, std::vector<double>>>>;
+
+// Every number in `text`, in order ("-0.5", "12", "1.2500000").
+std::vector<double> numbersIn(const std::string& text) {
+  std::vector<double> values;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    const bool minus = text[i] == '-' && i + 1 < text.size() &&
+                       std::isdigit(static_cast<unsigned char>(text[i + 1])) != 0;
+    if (!digit && !minus) continue;
+    char* end = nullptr;
+    values.push_back(std::strtod(text.c_str() + i, &end));
+    i = static_cast<std::size_t>(end - text.c_str()) - 1;
+  }
+  return values;
+}
+
+Geometry sceneGeometry(const std::string& dat) {
+  Geometry geometry;
+  std::string glyph;
+  for (const std::string& line : linesOf(dat)) {
+    if (line.rfind("DECLARE ", 0) == 0) glyph = line.substr(8, 7);
+    std::string kind = line.find("SPHERE <") != std::string::npos         ? "sphere"
+                       : line.find("QUADRIC Sphere") != std::string::npos ? "dot"
+                       : line.find("TRIANGLE <") != std::string::npos     ? "triangle"
+                       : line.find("SCALE <") != std::string::npos        ? "scale"
+                                                                          : "";
+    if (kind.empty()) continue;
+    std::string body = line;
+    if (kind == "dot") {
+      // SCALE first or TRANSLATE first: the numbers as scale, then move.
+      std::size_t scale = line.find("SCALE<"), move = line.find("TRANSLATE<");
+      body = line.substr(scale, line.find('>', scale) - scale) + " " +
+             line.substr(move, line.find('>', move) - move) + (scale < move ? " s" : " t");
+      kind += scale < move ? "-scale-first" : "-move-first";
+    }
+    geometry[glyph].push_back({kind, numbersIn(body)});
+  }
+  return geometry;
+}
+
+Geometry povGeometry(const std::string& pov) {
+  Geometry geometry;
+  std::string glyph;
+  std::size_t start = 0;
+  while (start < pov.size()) {
+    std::size_t end = pov.find('\n', start);
+    if (end == std::string::npos) end = pov.size();
+    std::string line = pov.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("#declare Char_", 0) == 0) glyph = line.substr(9, 7);
+    std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos || line.rfind("//", first) == first) continue;
+    std::string body = line.substr(first);
+    std::string kind;
+    if (body.rfind("triangle", 0) == 0) kind = "triangle";
+    if (body.rfind("sphere", 0) == 0) kind = "sphere";
+    if (body.rfind("scale", 0) == 0) kind = "scale";
+    if (kind.empty()) continue;
+    std::vector<double> numbers = numbersIn(body);
+    if (body.find("sphere{<0,0,0>,1 ") == 0 || body.find("sphere { <0, 0, 0>, 1 ") == 0) {
+      // A unit sphere moved and scaled: a dot.
+      std::size_t scale = body.find("scale"), move = body.find("translate");
+      numbers.erase(numbers.begin(), numbers.begin() + 4);
+      if (scale > move) std::rotate(numbers.begin(), numbers.begin() + 3, numbers.end());
+      kind = scale < move ? "dot-scale-first" : "dot-move-first";
+    }
+    geometry[glyph].push_back({kind, numbers});
+  }
+  return geometry;
+}
+
+// Runs POV-Ray on `scene` in `dir`, small; true when it parses and renders.
+bool povrayRenders(const TempDir& dir, const std::string& scene, std::string* log) {
+  RunResult run = runIn(dir.path(), "/usr/bin/povray",
+                        {"+I" + scene, "+Ocheck.png", "+W40", "+H30", "-D", "-P", "+FN"});
+  *log = run.out + run.err;
+  return run.status == 0 && exists(dir / "check.png");
+}
+
+class GlyphsceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int mode = 0; mode < 4; ++mode) {
+      writeFile(dir_ / ("sample" + std::to_string(mode) + ".dat"), sampleScene(mode));
+    }
+  }
+  // glyphray run on `font` (bytes) in `mode`; the scene file's name.
+  std::string convert(const std::string& font, int mode) {
+    writeFile(dir_ / "FONT.FNT", font);
+    RunResult run = runIn(dir_.path(), GLYPHRAY_BINARY, {"-" + std::to_string(mode), "font"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    return "FONT.dat";
+  }
+  TempDir dir_;
+};
+
+TEST_F(GlyphsceneTest, EveryModeGivesIncludeSceneAndPicture) {
+  for (int mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE(mode);
+    const std::string name = "sample" + std::to_string(mode);
+    // A blank in the picture's name, which POV-Ray's options cannot take.
+    RunResult run =
+        glyphscene(dir_, {name + ".dat", "BAD FACE", "-o", name + ".inc", "-o", name + ".pov", "-o",
+                          name + " picture.png", "--width", "200", "--height", "80"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+
+    // The translated geometry is the scene file's, primitive for primitive.
+    const std::string dat = sampleScene(mode);
+    const Geometry expected = sceneGeometry(dat);
+    ASSERT_EQ(expected.size(), 6u);
+    EXPECT_EQ(povGeometry(*readFile(dir_ / (name + ".inc"))), expected);
+    Geometry inScene = povGeometry(*readFile(dir_ / (name + ".pov")));
+    EXPECT_EQ(inScene, expected);  // "BAD FACE" uses all six letters
+
+    // The include works in a scene of its own, which needs nothing else.
+    writeFile(dir_ / "use.pov", "#include \"" + name +
+                                    ".inc\"\ncamera { location <20, 5, -60> look_at <20, 5, 0> }\n"
+                                    "light_source { <0, 50, -50> color rgb 1 }\n"
+                                    "object { Char_41 } object { Char_46 translate x * 10 }\n");
+    std::string log;
+    EXPECT_TRUE(povrayRenders(dir_, "use.pov", &log)) << log;
+    EXPECT_TRUE(povrayRenders(dir_, name + ".pov", &log)) << log;
+
+    std::optional<Image> image = decodePng(*readFile(dir_ / (name + " picture.png")));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, 200);
+    EXPECT_EQ(image->height, 80);
+    auto [left, right] = redSpan(*image);
+    EXPECT_GE(left, 0);
+    EXPECT_LT(left, 0.15);
+    EXPECT_GT(right, 0.85);
+  }
+  // Nothing but the outputs is left behind.
+  RunResult hidden =
+      runIn(dir_.path(), "/bin/sh", {"-c", "ls -a | grep '^\\.' | grep -v '^\\.\\.\\?$' || true"});
+  EXPECT_EQ(hidden.out, "");
+}
+
+// admesh's report on an STL file, as name-value pairs.
+std::map<std::string, double> admesh(const TempDir& dir, const std::string& stl) {
+  RunResult run = runIn(dir.path(), "/usr/bin/admesh", {stl});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::map<std::string, double> report;
+  // Lines of "Name : value" items, one or two to a line.
+  std::size_t start = 0;
+  while (start < run.out.size()) {
+    std::size_t end = run.out.find('\n', start);
+    if (end == std::string::npos) end = run.out.size();
+    const std::string line = run.out.substr(start, end - start);
+    start = end + 1;
+    std::size_t at = 0;
+    for (std::size_t colon; (colon = line.find(':', at)) != std::string::npos;) {
+      std::string name = line.substr(at, colon - at);
+      name.erase(0, name.find_first_not_of(' '));
+      name.erase(name.find_last_not_of(' ') + 1);
+      char* after = nullptr;
+      const char* value = line.c_str() + colon + 1;
+      const double number = std::strtod(value, &after);
+      if (after == value) break;
+      report[name] = number;
+      at = static_cast<std::size_t>(after - line.c_str());
+    }
+  }
+  return report;
+}
+
+std::vector<scene_test::Triangle> stlTriangles(const std::string& stl) {
+  std::vector<scene_test::Triangle> out;
+  std::uint32_t count = 0;
+  std::memcpy(&count, stl.data() + 80, 4);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    scene_test::Triangle t;
+    for (std::size_t c = 0; c < 3; ++c) {
+      float v[3];
+      std::memcpy(v, stl.data() + 84 + 50 * i + 12 + 12 * c, 12);
+      t[c] = {v[0], v[1], v[2]};
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
+TEST_F(GlyphsceneTest, BoxMeshIsACleanSolidOfTheLitPixels) {
+  // Two glyphs of 16 x 3 pixels: pixels that meet across a byte border
+  // (x = 8 and 9), pixels that meet only along an edge (a diagonal), and
+  // A's right column against B's left one in the text "AB".
+  const std::string glyphs =
+      std::string("\xFF\xFF\x80\x01\x40\x03", 6) + std::string("\x80\x00\x81\x80\xC0\xC0", 6);
+  const std::string scene = convert(posix_test::fontFile(2, 65, 16, 3, 6, glyphs), 3);
+  RunResult run = glyphscene(dir_, {scene, "AB", "-o", "ab.stl", "-o", "ab.obj"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, double> report = admesh(dir_, "ab.stl");
+  for (const char* repair : {"Edges fixed", "Facets removed", "Facets added", "Facets reversed",
+                             "Backwards edges", "Normals fixed", "Degenerate facets"}) {
+    ASSERT_EQ(report.count(repair), 1u) << repair;
+    EXPECT_EQ(report[repair], 0) << repair;
+  }
+  // Lit pixels counted from the font's bits: 16 + 2 + 3 and 1 + 3 + 4.
+  const double scale = 10.0 / 3;
+  const double volume = 29 * scale * scale * scale;
+  EXPECT_NEAR(report["Volume"], volume, 1e-5 * volume);
+  // A's body with B's left column; the cube that meets A only along an
+  // edge; B's island at the byte border.
+  EXPECT_EQ(report["Number of parts"], 3);
+  EXPECT_EQ(scene_test::unmatchedEdges(stlTriangles(*readFile(dir_ / "ab.stl"))), 0);
+
+  // The sample scene: letters that touch, a blank between words.
+  run = glyphscene(dir_, {"sample3.dat", "BAD CAFE", "-o", "sample.stl"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  report = admesh(dir_, "sample.stl");
+  EXPECT_EQ(report["Edges fixed"] + report["Facets reversed"] + report["Backwards edges"], 0);
+  // Front pairs of A to F; the text uses A twice and each other letter once.
+  std::map<std::string, long> fronts;
+  std::string glyph;
+  for (const std::string& line : linesOf(sampleScene(3))) {
+    if (line.rfind("DECLARE ", 0) == 0) glyph = line.substr(13, 2);
+    if (line.rfind("    {F}", 0) == 0) ++fronts[glyph];
+  }
+  const double pixels = static_cast<double>(2 * fronts["41"] + fronts["42"] + fronts["43"] +
+                                            fronts["44"] + fronts["45"] + fronts["46"]) /
+                        2;
+  EXPECT_NEAR(report["Volume"], pixels * 1.953125, 1e-5 * pixels * 1.953125);
+}
+
+// The three steps a user takes, on a real console font: glyphfont makes
+// the .fnt, glyphray the scene file in every mode, glyphscene the include,
+// the scene, the picture and, for boxes, a mesh whose volume is the lit
+// pixels of the .fnt's own bits.
+TEST_F(GlyphsceneTest, RealConsoleFontThroughAllThreePrograms) {
+  const std::string font = "/usr/share/consolefonts/Lat15-TerminusBold16.psf.gz";
+  if (!exists(font)) GTEST_SKIP() << font << " missing (Debian console-setup-linux)";
+  RunResult run = runIn(dir_.path(), GLYPHFONT_BINARY, {font, "TERM.fnt"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string fnt = *readFile(dir_ / "TERM.fnt");
+  ASSERT_EQ(fnt.size(), 7u + 256 * 16);
+
+  long litPixels = 0;
+  for (char letter : std::string("Hello")) {
+    const std::size_t glyph = 7 + 16 * std::size_t{static_cast<unsigned char>(letter)};
+    for (std::size_t row = 0; row < 16; ++row) {
+      litPixels += std::popcount(static_cast<unsigned char>(fnt[glyph + row]));
+    }
+  }
+  ASSERT_GT(litPixels, 100);
+
+  for (int mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE(mode);
+    run = runIn(dir_.path(), GLYPHRAY_BINARY, {"-" + std::to_string(mode), "term"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> args = {"TERM.dat", "Hello",    "-o",       "term.inc",
+                                     "-o",       "term.pov", "-o",       "term.png",
+                                     "--width",  "160",      "--height", "60"};
+    if (mode == 3) args.insert(args.end(), {"-o", "term.stl"});
+    run = glyphscene(dir_, args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(povGeometry(*readFile(dir_ / "term.inc")),
+              sceneGeometry(*readFile(dir_ / "TERM.dat")));
+    std::string log;
+    EXPECT_TRUE(povrayRenders(dir_, "term.pov", &log)) << log;
+    std::optional<Image> image = decodePng(*readFile(dir_ / "term.png"));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, 160);
+    EXPECT_EQ(image->height, 60);
+    // The font's glyphs have blank columns at both sides of their cells.
+    auto [left, right] = redSpan(*image);
+    EXPECT_LT(left, 0.2);
+    EXPECT_GT(right, 0.8);
+  }
+  std::map<std::string, double> report = admesh(dir_, "term.stl");
+  for (const char* repair : {"Edges fixed", "Facets removed", "Facets added", "Facets reversed",
+                             "Backwards edges", "Normals fixed", "Degenerate facets"}) {
+    EXPECT_EQ(report[repair], 0) << repair;
+  }
+  const double volume = static_cast<double>(litPixels) * 0.625 * 0.625 * 0.625;
+  EXPECT_NEAR(report["Volume"], volume, 1e-5 * volume);
+}
+
+TEST_F(GlyphsceneTest, BlankGlyphsAndLinesOfTextRender) {
+  // A's one lit pixel, B blank: B still declares an object POV-Ray takes.
+  const std::string scene =
+      convert(posix_test::fontFile(2, 65, 8, 8, 8, std::string("\x80") + std::string(15, '\0')), 3);
+  RunResult run = glyphscene(dir_, {scene, "AB\nBA", "-o", "blank.inc", "-o", "blank.png",
+                                    "--width", "120", "--height", "90"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(
+      readFile(dir_ / "blank.inc")->find("#declare Char_42 = object {  // {B}\n  union {\n  }"),
+      std::string::npos);
+  writeFile(dir_ / "use.pov",
+            "#include \"blank.inc\"\ncamera { location <5, 5, -40> look_at <5, 5, 0> }\n"
+            "object { Char_42 } object { Char_41 }\n");
+  std::string log;
+  EXPECT_TRUE(povrayRenders(dir_, "use.pov", &log)) << log;
+  std::optional<Image> image = decodePng(*readFile(dir_ / "blank.png"));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 120);
+  EXPECT_EQ(image->height, 90);
+}
+
+TEST_F(GlyphsceneTest, ReportsErrorsAndLeavesOutputsAsTheyWere) {
+  writeFile(dir_ / "keep.inc", "old");
+  auto failsWith = [&](const std::vector<std::string>& args, int status,
+                       const std::string& message) {
+    SCOPED_TRACE(message);
+    RunResult run = glyphscene(dir_, args);
+    EXPECT_EQ(run.status, status);
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(*readFile(dir_ / "keep.inc"), "old");
+  };
+  // A line glyphray would not write.
+  std::vector<std::string> lines = linesOf(sampleScene(0));
+  lines[6] = "          SPHERE < 4  7 0> 0.5";
+  writeFile(dir_ / "bad.dat", scene_test::joinLines(lines));
+  failsWith({"bad.dat", "A", "-o", "keep.inc", "-o", "new.stl"}, 1,
+            "glyphscene: bad.dat:7: a primitive line as glyphray writes it");
+  EXPECT_FALSE(exists(dir_ / "new.stl"));
+
+  // Numbers too wide for their fields: Y-size 1 (the scale), and a sphere
+  // at x = 100.
+  const std::string tall = convert(posix_test::fontFile(1, 65, 8, 1, 1, "\x80"), 0);
+  failsWith({tall, "-o", "keep.inc"}, 1, "the number \"%10.0000000\" was too wide");
+  std::string wide(26, '\0');
+  wide[12] = '\x10';  // x = 100 in the top row
+  const std::string far = convert(posix_test::fontFile(1, 65, 104, 2, 26, wide), 0);
+  failsWith({far, "-o", "keep.inc"}, 1, "FONT.dat:7: the number \"%100\" was too wide");
+
+  failsWith({"sample0.dat", "A€", "-o", "keep.inc"}, 1, "TEXT: the character '€' (U+20AC)");
+  failsWith({"sample0.dat", "A", "-o", "keep.inc", "-o", "sample0.dat.inc", "-o", "./sample0.dat"},
+            2, "cannot tell what to write to './sample0.dat'");
+  failsWith({"sample0.dat", "-o", "keep.inc", "-o", "x.pov"}, 2, "give TEXT after the scene file");
+  failsWith({"sample0.dat", "A"}, 2, "nothing to write");
+  failsWith({"sample0.dat", "A", "--width", "0", "-o", "keep.inc"}, 2, "--width takes a number");
+  failsWith({"missing.dat", "-o", "keep.inc"}, 1, "glyphscene: missing.dat: No such file");
+  failsWith({"sample0.dat", "-o", "keep.inc", "-o", "keep.inc"}, 1, "keep.inc: named twice");
+  writeFile(dir_ / "scene.inc", sampleScene(0));
+  failsWith({"scene.inc", "-o", "scene.inc"}, 1, "is the scene file itself");
+  EXPECT_EQ(*readFile(dir_ / "scene.inc"), sampleScene(0));
+
+  RunResult help = glyphscene(dir_, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: glyphscene"), std::string::npos);
+  EXPECT_EQ(glyphscene(dir_, {"--version"}).out.rfind("glyphscene ", 0), 0u);
+}
+
+TEST_F(GlyphsceneTest, MissingCodesAreGapsWithAWarning) {
+  RunResult run = glyphscene(dir_, {"sample3.dat", "AZA", "-o", "gap.pov", "-o", "gap.stl"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("glyphscene: warning: sample3.dat declares no Char_5A for 'Z' (U+005A); "
+                         "it is left as a gap"),
+            std::string::npos)
+      << run.err;
+  std::string pov = *readFile(dir_ / "gap.pov");
+  EXPECT_EQ(pov.find("Char_5A"), std::string::npos);
+  // The two A's, with the gap of one character between them.
+  EXPECT_NE(pov.find("object { Char_41 translate <0, 0, 0> }"), std::string::npos);
+  EXPECT_NE(pov.find("object { Char_41 translate <20, 0, 0> }"), std::string::npos) << pov;
+
+  // Square mode: written as it is, with a warning.
+  run = glyphscene(dir_, {"sample1.dat", "A", "-o", "flat.stl"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("without thickness"), std::string::npos);
+}
+
+TEST_F(GlyphsceneTest, PictureNeedsPovrayAndNothingElseDoes) {
+  const std::string nowhere = "/nonexistent";
+  RunResult run = glyphscene(
+      dir_, {"sample3.dat", "AB", "-o", "ab.png", "-o", "ab.inc", "-o", "ab.stl"}, &nowhere);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("glyphscene: ab.png: POV-Ray (the program povray) is not on PATH; "
+                         "install it (Debian and Ubuntu: apt-get install povray)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(exists(dir_ / "ab.inc"));
+  EXPECT_TRUE(exists(dir_ / "ab.stl"));
+  EXPECT_FALSE(exists(dir_ / "ab.png"));
+
+  // A POV-Ray that fails: the end of its log is shown, the picture is not
+  // written, and no temporary stays.
+  TempDir bin;
+  writeFile(bin / "povray",
+            "#!/bin/sh\nfor i in $(seq 1 30); do echo \"log line $i\"; done\nexit 3\n", 0755);
+  const std::string fake = bin.path() + ":/usr/bin:/bin";
+  run = glyphscene(dir_, {"sample3.dat", "AB", "-o", "ab.png"}, &fake);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("ab.png: POV-Ray failed with exit status 3; the end of its log:"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("log line 30"), std::string::npos);
+  EXPECT_EQ(run.err.find("log line 3\n"), std::string::npos);
+  EXPECT_FALSE(exists(dir_ / "ab.png"));
+  RunResult list =
+      runIn(dir_.path(), "/bin/sh", {"-c", "ls -a | grep '^\\.' | grep -v '^\\.\\.\\?$' || true"});
+  EXPECT_EQ(list.out, "");
+}
+
+}  // namespace
+}  // namespace glyphray
