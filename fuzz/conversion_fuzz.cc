@@ -27,51 +27,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "convert/command_line.h"
 #include "convert/run_driver.h"
-#include "output/failure.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/test_support.h"
 
 namespace {
 
 using glyphray::KeyPoll;
-
-class CollectingConsole : public glyphray::ConsoleDevice {
- public:
-  explicit CollectingConsole(bool screen) : screen_(screen) {}
-  void write(std::string_view bytes) override { text_ += bytes; }
-  bool isScreen() const override { return screen_; }
-  const std::string& text() const { return text_; }
-
- private:
-  bool screen_;
-  std::string text_;
-};
-
-// Answers `others` polls with an ordinary key, then `last` for ever.
-class PlaybackKeyboard : public glyphray::Keyboard {
- public:
-  PlaybackKeyboard(int others, KeyPoll last, bool interactive)
-      : others_(others), last_(last), interactive_(interactive) {}
-  KeyPoll poll() override {
-    if (others_ > 0) {
-      --others_;
-      return KeyPoll::kOther;
-    }
-    return last_;
-  }
-  bool interactive() const override { return interactive_; }
-  void waitForKey() override { ++waits_; }
-  int waits() const { return waits_; }
-
- private:
-  int others_;
-  KeyPoll last_;
-  bool interactive_;
-  int waits_ = 0;
-};
 
 [[noreturn]] void violation(const char* what, std::string_view tail, int status,
                             const std::string& console) {
@@ -182,8 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fault == 4) files.refuseOpen("FONT.dat", glyphray::FailureCode::kPermissionDenied);
   if (fault == 5) files.refuseOpen("FONT.deb", glyphray::FailureCode::kDiskNotReady);
 
-  CollectingConsole console(screen);
-  PlaybackKeyboard keyboard(keys, last, interactive);
+  glyphray::FakeConsole console(screen);
+  // `keys` ordinary keys, then `last` for ever.
+  glyphray::ScriptedKeyboard keyboard(
+      std::vector<KeyPoll>(static_cast<std::size_t>(keys), KeyPoll::kOther), last, interactive);
   const int status = glyphray::runProgram(tail, files, console, keyboard);
   const std::string& text = console.text();
 

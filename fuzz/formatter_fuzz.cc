@@ -35,6 +35,11 @@
 
 namespace {
 
+// The failure number a format() call gives, 0 for none.
+int failureNumber(glyphray::FormatResult result) {
+  return result ? static_cast<int>(*result) : 0;
+}
+
 using glyphray::TemplateValue;
 
 [[noreturn]] void violation(const char* what, std::string_view tmpl, const std::string& got,
@@ -139,11 +144,12 @@ void checkPrepared(std::string_view tmpl, std::span<const TemplateValue> values,
   const glyphray::PreparedTemplate prepared(tmpl);
   checkTabled(prepared, tmpl, values, rc, out);
   std::string viaPrepared(kBefore);
-  if (glyphray::format(prepared, values, viaPrepared) != rc || viaPrepared != out) {
+  if (failureNumber(glyphray::format(prepared, values, viaPrepared)) != rc || viaPrepared != out) {
     violation("prepared template differs from the text", tmpl, viaPrepared, out);
   }
   std::string viaGeneral(kBefore);
-  if (glyphray::formatGeneral(prepared, values, viaGeneral) != rc || viaGeneral != out) {
+  if (failureNumber(glyphray::formatGeneral(prepared, values, viaGeneral)) != rc ||
+      viaGeneral != out) {
     violation("general digit path differs from the shortcut", tmpl, viaGeneral, out);
   }
 }
@@ -157,7 +163,7 @@ void checkFree(FuzzedDataProvider& in) {
   const std::string tmpl = in.ConsumeRandomLengthString(300);
 
   std::string out(kBefore);
-  const int rc = glyphray::format(tmpl, values, out);
+  const int rc = failureNumber(glyphray::format(tmpl, values, out));
   if (rc != 0 && rc != 5 && rc != 13) {
     violation("returned a number other than 0, 5 or 13", tmpl, out);
   }
@@ -187,7 +193,7 @@ void checkFree(FuzzedDataProvider& in) {
   }
 
   std::string again(kBefore);
-  if (glyphray::format(tmpl, values, again) != rc || again != out) {
+  if (failureNumber(glyphray::format(tmpl, values, again)) != rc || again != out) {
     violation("gave another result the second time", tmpl, again, out);
   }
   checkPrepared(tmpl, values, rc, out);
@@ -319,7 +325,7 @@ void checkProgramTemplate(FuzzedDataProvider& in) {
   want.append(tmpl.substr(scan));
 
   std::string out(kBefore);
-  const int rc = glyphray::format(tmpl, values, out);
+  const int rc = failureNumber(glyphray::format(tmpl, values, out));
   if (rc != 0) violation("failed on one of the program's templates", tmpl, out);
   if (modelled && out != want) violation("rendered a program template wrongly", tmpl, out, want);
   checkPrepared(tmpl, values, rc, out);

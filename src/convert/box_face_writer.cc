@@ -1,6 +1,7 @@
 #include "convert/box_face_writer.h"
 
-#include "output/failure.h"
+#include "convert/failure_locations.h"
+#include "convert/pixel.h"
 
 namespace glyphray {
 
@@ -49,22 +50,18 @@ void BoxFaceWriter::triangle(const PreparedTemplate& tmpl, std::int32_t x1, std:
 }
 
 void BoxFaceWriter::frontAndBack(std::int16_t x, std::int16_t y) {
-  const std::int32_t left = inHalves(x) - 1;
-  const std::int32_t right = inHalves(x) + 1;
-  const std::int32_t bottom = inHalves(y) - 1;
-  const std::int32_t top = inHalves(y) + 1;
-  triangle(templates_.front, left, bottom, right, top, right, bottom);
-  triangle(templates_.front, left, bottom, right, top, left, top);
-  triangle(templates_.back, left, bottom, right, top, right, bottom);
-  triangle(templates_.back, left, bottom, right, top, left, top);
+  const Cell c = cellOf(x, y);
+  triangle(templates_.front, c.left, c.bottom, c.right, c.top, c.right, c.bottom);
+  triangle(templates_.front, c.left, c.bottom, c.right, c.top, c.left, c.top);
+  triangle(templates_.back, c.left, c.bottom, c.right, c.top, c.right, c.bottom);
+  triangle(templates_.back, c.left, c.bottom, c.right, c.top, c.left, c.top);
 }
 
 void BoxFaceWriter::sidePair(std::int16_t x, std::int16_t y, std::int32_t offset) {
   const std::int32_t plane = inHalves(x) + offset;
-  const std::int32_t bottom = inHalves(y) - 1;
-  const std::int32_t top = inHalves(y) + 1;
-  triangle(templates_.sideFirst, plane, bottom, plane, top, plane, top);
-  triangle(templates_.sideSecond, plane, bottom, plane, top, plane, bottom);
+  const Cell c = cellOf(x, y);
+  triangle(templates_.sideFirst, plane, c.bottom, plane, c.top, plane, c.top);
+  triangle(templates_.sideSecond, plane, c.bottom, plane, c.top, plane, c.bottom);
 }
 
 void BoxFaceWriter::upperPair(std::int16_t x, std::int16_t y) {

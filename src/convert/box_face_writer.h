@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "convert/rendered_line.h"
+#include "output/rendered_line.h"
 #include "output/template_formatter.h"
 #include "output/text_channel.h"
 

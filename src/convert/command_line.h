@@ -12,15 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace glyphray {
+#include "convert/pixel.h"
 
-// The primitive chosen for every lit pixel, fixed for the run.
-enum class PixelMode : std::int16_t {
-  kSpheres = 0,
-  kSquares = 1,
-  kDots = 2,
-  kBoxes = 3,
-};
+namespace glyphray {
 
 // What a command tail asks for. Only a tail that is exactly "--help" or
 // "--version", as typed (before normalisation), is one of the two requests;

@@ -1,7 +1,8 @@
 #include "convert/console_report.h"
 
-#include "convert/rendered_line.h"
-#include "output/failure.h"
+#include "convert/failure_locations.h"
+#include "convert/header_lines.h"
+#include "output/rendered_line.h"
 
 namespace glyphray {
 
@@ -11,8 +12,6 @@ constexpr float kVersion = 1.0f;
 
 struct ReportTemplates {
   PreparedTemplate title{"GLYPHRAY v##.## "};
-  PreparedTemplate sizeLine{" is ####, bytes long, ### characters, starting  @ ###"};
-  PreparedTemplate geometryLine{"                     X-size=### , Y-size=### , ### bytes/char"};
 };
 
 const ReportTemplates& templates() {
@@ -34,10 +33,7 @@ void ConsoleReport::writeReport(std::string_view baseName, std::string_view exte
   console_.writeItem(baseName);
   console_.writeItem(extension);
   console_.writeItem("'");
-  writeRendered(console_, scratch_, templates().sizeLine, header.sizeValues(), location::kReportTemplate);
-  console_.endLine();
-  writeRendered(console_, scratch_, templates().geometryLine, header.geometryValues(), location::kReportTemplate);
-  console_.endLine();
+  writeHeaderLines(console_, scratch_, header, "", "", location::kReportTemplate);
 }
 
 }  // namespace glyphray

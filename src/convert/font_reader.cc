@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "output/failure.h"
+#include "convert/failure_locations.h"
 
 namespace glyphray {
 
@@ -61,7 +61,7 @@ void FontReader::refill() {
   while (blockSize_ < block_.size()) {
     const IoResult result =
         files_.read(file_, block_.data() + blockSize_, block_.size() - blockSize_);
-    if (!result.ok) raiseFailure(result.failure, location::kReadFont);
+    if (!result.ok()) raiseFailure(*result.failure, location::kReadFont);
     if (result.count == 0) {
       atEnd_ = true;
       break;

@@ -26,7 +26,6 @@
 #include <span>
 #include <vector>
 
-#include "output/template_formatter.h"
 #include "platform/file_system.h"
 
 namespace glyphray {
@@ -39,18 +38,6 @@ struct FontHeader {
   std::int16_t ySize = 0;         // 0 to 255
   std::int16_t bytesPerChar = 0;  // 0 to 255
   friend bool operator==(const FontHeader&, const FontHeader&) = default;
-
-  // The values of the header's two lines, as the console report and the
-  // scene file's header render them: size (32-bit), count and first code;
-  // then X-size, Y-size and bytes per character (16-bit).
-  std::array<TemplateValue, 3> sizeValues() const {
-    return {TemplateValue::int32(fileSize), TemplateValue::int16(charCount),
-            TemplateValue::int16(firstCode)};
-  }
-  std::array<TemplateValue, 3> geometryValues() const {
-    return {TemplateValue::int16(xSize), TemplateValue::int16(ySize),
-            TemplateValue::int16(bytesPerChar)};
-  }
 };
 
 class FontReader {

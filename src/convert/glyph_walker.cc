@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "convert/rendered_line.h"
-#include "output/failure.h"
+#include "convert/failure_locations.h"
+#include "output/rendered_line.h"
 
 namespace glyphray {
 
@@ -56,15 +56,12 @@ struct Squares : LitOnly {
   const PreparedTemplate& line;
   const LineEnding& ending;
   void litPrimitive(std::int16_t x, std::int16_t y) {
-    const std::int32_t left = inHalves(x) - 1;
-    const std::int32_t right = inHalves(x) + 1;
-    const std::int32_t bottom = inHalves(y) - 1;
-    const std::int32_t top = inHalves(y) + 1;
+    const Cell c = cellOf(x, y);
     // Both triangles share the diagonal from bottom left to top right.
-    const std::int32_t first[] = {left, bottom, right, top, right, bottom};
+    const std::int32_t first[] = {c.left, c.bottom, c.right, c.top, c.right, c.bottom};
     lines.writeLine(line, first, TemplateValue::Kind::kSingle, ending,
                     location::kPrimitiveTemplate);
-    const std::int32_t second[] = {left, bottom, right, top, left, top};
+    const std::int32_t second[] = {c.left, c.bottom, c.right, c.top, c.left, c.top};
     lines.writeLine(line, second, TemplateValue::Kind::kSingle, ending,
                     location::kPrimitiveTemplate);
   }

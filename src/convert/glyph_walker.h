@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "convert/box_face_writer.h"
-#include "convert/command_line.h"
 #include "convert/font_reader.h"
+#include "convert/pixel.h"
 #include "convert/preview_writer.h"
-#include "convert/rendered_line.h"
+#include "output/rendered_line.h"
 #include "output/text_channel.h"
 
 namespace glyphray {

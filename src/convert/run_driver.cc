@@ -5,12 +5,12 @@
 
 #include "convert/command_line.h"
 #include "convert/console_report.h"
+#include "convert/failure_locations.h"
 #include "convert/font_reader.h"
 #include "convert/glyph_walker.h"
 #include "convert/preview_writer.h"
 #include "convert/scene_writer.h"
-#include "output/failure.h"
-#include "output/termination.h"
+#include "convert/termination.h"
 
 namespace glyphray {
 

@@ -1,16 +1,15 @@
 #include "convert/scene_writer.h"
 
-#include "convert/rendered_line.h"
-#include "output/failure.h"
+#include "base/hex_digits.h"
+#include "convert/failure_locations.h"
+#include "convert/header_lines.h"
+#include "output/rendered_line.h"
 
 namespace glyphray {
 
 namespace {
 
 struct SceneTemplates {
-  // Both header lines stand in braces, the scene language's comments.
-  PreparedTemplate sizeLine{" is ####, bytes long, ### characters, starting  @ ### }"};
-  PreparedTemplate geometryLine{"{                     X-size=### , Y-size=### , ### bytes/char }"};
   PreparedTemplate scaleLine{"       SCALE <#.####### #.####### #.#######>"};
 };
 
@@ -35,19 +34,16 @@ std::string commentText(std::int16_t code) {
 }
 
 std::string hexName(std::int16_t code) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   const unsigned low = static_cast<std::uint16_t>(code) & 0xFFu;
-  return {kDigits[low >> 4], kDigits[low & 0xFu]};
+  return {kHexDigits[low >> 4], kHexDigits[low & 0xFu]};
 }
 
 void SceneWriter::writeHeader(std::string_view fontFileName, const FontHeader& header) {
   scene_.writeItem("{'");
   scene_.writeItem(fontFileName);
   scene_.writeItem("'");
-  writeRendered(scene_, scratch_, templates().sizeLine, header.sizeValues(), location::kSceneTemplate);
-  scene_.endLine();
-  writeRendered(scene_, scratch_, templates().geometryLine, header.geometryValues(), location::kSceneTemplate);
-  scene_.endLine();
+  // Both header lines stand in braces, the scene language's comments.
+  writeHeaderLines(scene_, scratch_, header, "{", " }", location::kSceneTemplate);
   // Floating-point division by zero is a failure here, never an infinity.
   if (header.ySize == 0) raiseFailure(FailureCode::kDivisionByZero, location::kScale);
   scale_ = 10.0 / header.ySize;

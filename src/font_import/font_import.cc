@@ -64,8 +64,14 @@ std::string codeList(const std::vector<std::uint8_t>& codes) {
   for (std::size_t i = 0; i < codes.size();) {
     std::size_t end = i;
     while (end + 1 < codes.size() && codes[end + 1] == codes[end] + 1) ++end;
-    text += (text.empty() ? "" : ", ") + hex(codes[i]);
-    if (end > i) text += "-" + hex(codes[end]);
+    // Appended piece by piece: GCC 12 sees a false overlap (-Wrestrict) in
+    // "..." + std::string at -O3.
+    if (!text.empty()) text += ", ";
+    text += hex(codes[i]);
+    if (end > i) {
+      text += '-';
+      text += hex(codes[end]);
+    }
     i = end + 1;
   }
   return text;

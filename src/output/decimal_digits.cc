@@ -107,9 +107,14 @@ constexpr std::array<PowerOfTen, kPowerCount> kPowersOfTen = makePowersOfTen();
 // 0.1 with a 64-bit significand, rounded to nearest.
 constexpr Extended kOneTenth{0xCCCCCCCCCCCCCCCDu, -67};
 
-// f at or above 1 - 922 * 2^-64 (an exponent of -64 means f in [0.5, 1)).
-constexpr std::uint64_t kRaiseThreshold = ~std::uint64_t{0} - 921;
+// Half a unit of the sixteenth digit in units of 2^-64: 2^64 / 10^16 / 2 is
+// 922.34. Added to f before the digits are taken off one by one (each by
+// truncation), it rounds the sixteenth digit to nearest.
 constexpr std::uint64_t kAddedUnits = 922;
+// f at or above 1 - kAddedUnits * 2^-64 would round to 1.0: the value's
+// first digit then stands one place higher (an exponent of -64 means f in
+// [0.5, 1)).
+constexpr std::uint64_t kRaiseThreshold = ~std::uint64_t{0} - (kAddedUnits - 1);
 
 // floor(b * log10(2)); exact for |b| <= 1200, which covers every double.
 constexpr int floorLog10Pow2(int b) {

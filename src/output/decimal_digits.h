@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "output/template_formatter.h"
+#include "output/template_value.h"
 
 namespace glyphray {
 

@@ -10,20 +10,19 @@ OpenFiles::~OpenFiles() {
 
 FileHandle OpenFiles::openFont(std::string_view name, FailureLocation where) {
   const OpenResult result = files_.openFont(name);
-  if (!result.ok) raiseFailure(result.failure, where);
+  if (!result.ok()) raiseFailure(*result.failure, where);
   open_.push_back({result.handle, result.id, nullptr});
   return result.handle;
 }
 
 TextChannel& OpenFiles::openOutput(std::string_view name, FailureLocation where) {
-  const OpenResult existing = files_.identify(name);
-  if (existing.ok) {
-    const bool alreadyOpen = std::any_of(open_.begin(), open_.end(),
-                                         [&](const Entry& e) { return e.id == existing.id; });
+  if (const std::optional<FileId> existing = files_.identify(name)) {
+    const bool alreadyOpen =
+        std::any_of(open_.begin(), open_.end(), [&](const Entry& e) { return e.id == *existing; });
     if (alreadyOpen) raiseFailure(FailureCode::kFileAlreadyOpen, where);
   }
   const OpenResult result = files_.createOutput(name);
-  if (!result.ok) raiseFailure(result.failure, where);
+  if (!result.ok()) raiseFailure(*result.failure, where);
   channels_.push_back(std::make_unique<TextChannel>(files_, result.handle, *this));
   open_.push_back({result.handle, result.id, channels_.back().get()});
   return *channels_.back();
@@ -42,7 +41,7 @@ void OpenFiles::closeAllFiles() {
     }
     forget(entry.handle);
     const IoResult result = files_.close(entry.handle);
-    if (!result.ok) raiseFailure(result.failure, location::kCloseFile);
+    if (!result.ok()) raiseFailure(*result.failure, location::kCloseFile);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/failure.h"
+#include "base/failure.h"
 #include "output/text_channel.h"
 #include "platform/file_system.h"
 

@@ -49,16 +49,14 @@ void TextChannel::spillBlock() {
   // (it is at most kLineSpace bytes, which the buffer holds past the block).
   writeOut(kBlockSize);
   used_ -= kBlockSize;
-  constexpr std::size_t kPiece = 16;
-  static_assert(kLineSpace % kPiece == 0 && kLineSpace <= kBlockSize);
-  for (std::size_t i = 0; i < used_; i += kPiece) {
-    std::memcpy(buffer_ + i, buffer_ + kBlockSize + i, kPiece);
+  for (std::size_t i = 0; i < used_; i += kCopyBlock) {
+    std::memcpy(buffer_ + i, buffer_ + kBlockSize + i, kCopyBlock);
   }
 }
 
 void TextChannel::writeOut(std::size_t count) {
   const IoResult result = files_->write(file_, buffer_, count);
-  if (!result.ok) abandon(result.failure);
+  if (!result.ok()) abandon(*result.failure);
   if (result.count < count) abandon(FailureCode::kDiskFull);
 }
 
@@ -78,7 +76,7 @@ void TextChannel::close() {
   open_ = false;
   list_->forget(file_);
   const IoResult result = files_->close(file_);
-  if (!result.ok) raiseFailure(result.failure, location::kCloseFile);
+  if (!result.ok()) raiseFailure(*result.failure, location::kCloseFile);
 }
 
 }  // namespace glyphray

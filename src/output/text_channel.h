@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "base/failure.h"
+#include "output/line_room.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
@@ -17,11 +20,14 @@ namespace glyphray {
 
 class OpenFiles;
 
+namespace location {
+inline constexpr std::uint16_t kTextChannel = 0x0202;
+inline constexpr FailureLocation kWriteFile{kTextChannel, 0x0001};
+inline constexpr FailureLocation kCloseFile{kTextChannel, 0x0002};
+}  // namespace location
+
 inline constexpr std::string_view kLineEnd = "\r\n";
-inline constexpr std::size_t kBlockSize = 512;
 inline constexpr int kConsoleWidth = 80;
-// The room a file channel offers for rendering a line in place.
-inline constexpr std::size_t kLineSpace = 256;
 
 class TextChannel {
  public:
@@ -46,9 +52,10 @@ class TextChannel {
   // Writes text unchanged with no fit rule (rendered templates).
   void writeRaw(std::string_view text) { put(text); }
 
-  // File channels: at least kLineSpace bytes of room for the next bytes,
-  // which only count once commitLine() takes them. Rendering straight into
-  // the channel saves a copy on the pixel lines.
+  // File channels: kLineSpace bytes of room for the next bytes, which only
+  // count once commitLine() takes them (room past the end,
+  // output/line_room.h). Rendering straight into the channel saves a copy
+  // on the pixel lines.
   char* lineSpace() { return buffer_ + used_; }
 
   // File channels: takes the bytes from lineSpace() up to `end` as written,
@@ -75,7 +82,6 @@ class TextChannel {
   int column() const;
 
   bool isOpen() const { return open_; }
-  FileHandle handle() const { return file_; }
 
  private:
   void put(std::string_view text) {

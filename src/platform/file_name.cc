@@ -6,16 +6,22 @@ namespace glyphray {
 
 namespace {
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool forbidden(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u < 32) return true;
   switch (c) {
+    // clang-format off
     case '"': case '+': case ',': case ':': case ';': case '<': case '=':
     case '>': case '[': case ']': case '|': case '*': case '?':
+      // clang-format on
       return true;
     default:
       return false;
@@ -39,8 +45,8 @@ std::string withSlashes(std::string_view name) {
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace glyphray

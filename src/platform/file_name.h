@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/failure.h"
+#include "base/failure.h"
 
 namespace glyphray {
 

@@ -9,9 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "output/failure.h"
+#include "base/failure.h"
 
 namespace glyphray {
 
@@ -25,17 +26,19 @@ struct FileId {
 
 using FileHandle = int;
 
+// An open: the file's handle and identity, or the failure.
 struct OpenResult {
-  bool ok = false;
-  FailureCode failure = FailureCode::kDeviceIoError;  // when !ok
+  std::optional<FailureCode> failure;  // none when the file is open
   FileHandle handle = -1;
   FileId id;
+  bool ok() const { return !failure; }
 };
 
+// A read, write or close: the bytes moved, or the failure.
 struct IoResult {
-  bool ok = false;
-  FailureCode failure = FailureCode::kDeviceIoError;  // when !ok
-  std::size_t count = 0;                              // bytes moved when ok
+  std::optional<FailureCode> failure;  // none when the call succeeded
+  std::size_t count = 0;
+  bool ok() const { return !failure; }
 };
 
 class FileSystem {
@@ -48,10 +51,10 @@ class FileSystem {
   // device) is opened for reading alone.
   virtual OpenResult openFont(std::string_view name) = 0;
 
-  // The identity of the existing file `name` denotes, or nullopt-like
-  // {ok = false} when it does not exist or cannot be resolved. Used before
-  // an output file is created, so that an open file is never emptied.
-  virtual OpenResult identify(std::string_view name) = 0;
+  // The identity of the existing file `name` denotes, or none when it does
+  // not exist or cannot be resolved. Used before an output file is created,
+  // so that an open file is never emptied.
+  virtual std::optional<FileId> identify(std::string_view name) = 0;
 
   // Creates `name`, or empties it when it exists, for writing only. A file
   // that another run is writing (it holds the file's lock) is refused with

@@ -33,7 +33,6 @@ IoResult ioFailure(FailureCode failure) {
 
 IoResult ioDone(std::size_t count) {
   IoResult result;
-  result.ok = true;
   result.count = count;
   return result;
 }
@@ -51,7 +50,6 @@ OpenResult opened(int fd) {
     return refused(failureForErrno(error, FileOperation::kOpen));
   }
   OpenResult result;
-  result.ok = true;
   result.handle = fd;
   result.id = idOf(info);
   return result;
@@ -236,16 +234,13 @@ OpenResult PosixFileSystem::openFont(std::string_view name) {
   return refused(failureForErrno(error, FileOperation::kOpen));
 }
 
-OpenResult PosixFileSystem::identify(std::string_view name) {
-  OpenResult result;
-  if (checkFileName(name)) return result;
+std::optional<FileId> PosixFileSystem::identify(std::string_view name) {
+  if (checkFileName(name)) return std::nullopt;
   int error = 0;
   const std::string path = resolveName(name, error);
   struct stat info {};
-  if (error != 0 || ::stat(path.c_str(), &info) != 0) return result;
-  result.ok = true;
-  result.id = idOf(info);
-  return result;
+  if (error != 0 || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return idOf(info);
 }
 
 OpenResult PosixFileSystem::createOutput(std::string_view name) {
@@ -258,7 +253,7 @@ OpenResult PosixFileSystem::createOutput(std::string_view name) {
   const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return refused(failureForErrno(errno, FileOperation::kOpen));
   OpenResult result = opened(fd);
-  if (!result.ok) return result;
+  if (!result.ok()) return result;
   struct stat info {};
   // Only regular files are locked and emptied: a device such as /dev/null
   // may serve many runs at once, and has nothing to empty.

@@ -19,7 +19,7 @@ namespace glyphray {
 class PosixFileSystem : public FileSystem {
  public:
   OpenResult openFont(std::string_view name) override;
-  OpenResult identify(std::string_view name) override;
+  std::optional<FileId> identify(std::string_view name) override;
   OpenResult createOutput(std::string_view name) override;
   IoResult read(FileHandle file, void* buffer, std::size_t size) override;
   IoResult write(FileHandle file, const void* data, std::size_t size) override;

@@ -23,7 +23,7 @@ bool decodeUtf8(std::string_view text, std::size_t& at, char32_t& out) {
                : (first >> 3) == 30 ? 4
                                     : 0;
   if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) return false;
-  char32_t value = length == 1 ? first : first & (0x7F >> length);
+  char32_t value = length == 1 ? first : static_cast<char32_t>(first & (0x7F >> length));
   for (int i = 1; i < length; ++i) {
     unsigned char next = byte(at + static_cast<std::size_t>(i));
     if ((next & 0xC0) != 0x80) return false;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "convert/walk_fixture.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {

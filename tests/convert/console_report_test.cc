@@ -6,7 +6,7 @@
 #include <string>
 
 #include "output/text_channel.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "output/failure.h"
-#include "platform/memory_file_system.h"
-#include "test_support.h"
+#include "convert/failure_locations.h"
+#include "support/memory_file_system.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {

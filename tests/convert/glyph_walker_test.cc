@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "convert/failure_locations.h"
 #include "convert/walk_fixture.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {

@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "convert/failure_locations.h"
 #include "output/open_files.h"
-#include "platform/memory_file_system.h"
-#include "test_support.h"
+#include "support/memory_file_system.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {

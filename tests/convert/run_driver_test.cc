@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "output/failure.h"
+#include "convert/failure_locations.h"
 #include "output/open_files.h"
-#include "platform/memory_file_system.h"
-#include "test_support.h"
+#include "support/memory_file_system.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {
@@ -130,9 +130,9 @@ struct TailCase {
   friend void PrintTo(const TailCase& c, std::ostream* os) { *os << "tail '" << c.tail << "'"; }
 };
 
-class CommandTailTest : public RunDriverTest, public ::testing::WithParamInterface<TailCase> {};
+class RunDriverTailTest : public RunDriverTest, public ::testing::WithParamInterface<TailCase> {};
 
-TEST_P(CommandTailTest, ModeAndNames) {
+TEST_P(RunDriverTailTest, ModeAndNames) {
   const TailCase& c = GetParam();
   fs_.addFile(c.fontFile, kRomanFont);
   const RunResult result = run(c.tail);
@@ -146,7 +146,7 @@ TEST_P(CommandTailTest, ModeAndNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tails, CommandTailTest,
+    Tails, RunDriverTailTest,
     ::testing::Values(TailCase{"roman", "Generating Spheres", "ROMAN.fnt", "ROMAN"},
                       TailCase{"-1 roman", "Generating Squares", "ROMAN.fnt", "ROMAN"},
                       TailCase{"-2 ROMAN.BIN", "Generating Dots", "ROMAN.BIN", "ROMAN"},

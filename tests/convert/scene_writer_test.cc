@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "output/failure.h"
+#include "convert/failure_locations.h"
 #include "output/open_files.h"
-#include "platform/memory_file_system.h"
-#include "test_support.h"
+#include "support/memory_file_system.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {

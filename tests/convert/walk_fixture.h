@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "convert/command_line.h"
+#include "convert/failure_locations.h"
 #include "convert/font_reader.h"
 #include "convert/glyph_walker.h"
 #include "convert/preview_writer.h"
-#include "output/failure.h"
 #include "output/open_files.h"
-#include "platform/memory_file_system.h"
-#include "test_support.h"
+#include "support/memory_file_system.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 

@@ -1,8 +1,6 @@
 // The failure path of the real program on the real file system: each way a
 // run can fail, with the console text, the exit status and what becomes of
 // every file.
-#include "output/failure.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/failure_locations.h"
+#include "output/text_channel.h"
 #include "platform/posix_support.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {

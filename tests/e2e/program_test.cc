@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/posix_support.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {

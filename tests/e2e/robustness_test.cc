@@ -19,9 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "output/failure.h"
+#include "convert/failure_locations.h"
+#include "output/text_channel.h"
 #include "platform/posix_support.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "output/failure.h"
+#include "convert/failure_locations.h"
 #include "platform/keyboard.h"
 #include "platform/posix_support.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {

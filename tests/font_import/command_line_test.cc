@@ -6,8 +6,10 @@ namespace glyphray {
 namespace {
 
 CommandLine parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "glyphfont");
-  std::vector<char*> argv;
+  std::string program = "glyphfont";
+  // The program's name goes in front here, not into `args`: GCC 12 warns
+  // of a null dereference in vector::insert at -O3 that cannot happen.
+  std::vector<char*> argv{program.data()};
   for (std::string& a : args) argv.push_back(a.data());
   return parseCommandLine(static_cast<int>(argv.size()), argv.data());
 }

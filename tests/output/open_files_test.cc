@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_file_system.h"
+#include "convert/failure_locations.h"
+#include "support/memory_file_system.h"
 
 namespace glyphray {
 namespace {

@@ -50,7 +50,7 @@ std::string blanks(std::string_view shown) {
 
 struct Outcome {
   std::string text;
-  int error;
+  FormatResult error;
 };
 
 // Fills the template from its text, prepared, and prepared without the
@@ -58,7 +58,7 @@ struct Outcome {
 Outcome fill(std::string_view tmpl, std::span<const TemplateValue> values,
              const std::string& prior = "") {
   std::string viaText = prior;
-  const int error = format(tmpl, values, viaText);
+  const FormatResult error = format(tmpl, values, viaText);
   const PreparedTemplate prepared(tmpl);
   std::string viaPrepared = prior;
   EXPECT_EQ(format(prepared, values, viaPrepared), error) << tmpl;
@@ -73,7 +73,7 @@ struct Case {
   std::string_view tmpl;
   std::vector<TemplateValue> values;
   std::string_view expected;  // "␣" for a blank
-  int error = kFormatOk;
+  FormatResult error = kFormatOk;
 };
 
 void expectCases(std::span<const Case> cases) {
@@ -305,15 +305,17 @@ TEST(TemplateFormatterTest, ProgramTemplates) {
       {" is ####, bytes long, ### characters, starting  @ ###",
        {i32(2055), i16(256), i16(0)},
        " is 2,055 bytes long, 256 characters, starting  @   0"},
-      {"{                     X-size=### , Y-size=### , ### bytes/char }",
+      {"                     X-size=### , Y-size=### , ### bytes/char",
        {i16(8), i16(8), i16(8)},
-       "{                     X-size=  8 , Y-size=  8 ,   8 bytes/char }"},
+       "                     X-size=  8 , Y-size=  8 ,   8 bytes/char"},
+      {"GLYPHRAY v##.## ", {sgl(1.0f)}, "GLYPHRAY v 1.00 "},
+      {"          SPHERE <## ## 0> 0.5", {i16(3), i16(7)}, "          SPHERE < 3  7 0> 0.5"},
       {"       SCALE <#.####### #.####### #.#######>",
        {dbl(1.25), dbl(1.25), dbl(1.25)},
        "       SCALE <1.2500000 1.2500000 1.2500000>"},
-      {"          QUADRIC Sphere TRANSLATE<## ## 0> SCALE<0.5 0.5 0.01>",
+      {"          QUADRIC Sphere SCALE<0.5 0.5 0.01> TRANSLATE<## ## 0>",
        {i16(3), i16(7)},
-       "          QUADRIC Sphere TRANSLATE< 3  7 0> SCALE<0.5 0.5 0.01>"},
+       "          QUADRIC Sphere SCALE<0.5 0.5 0.01> TRANSLATE< 3  7 0>"},
       {"          TRIANGLE <###.# ###.# 0> <###.# ###.# 0> <###.# ###.# 0>",
        {sgl(0.5f), sgl(6.5f), sgl(1.5f), sgl(6.5f), sgl(1.5f), sgl(7.5f)},
        "          TRIANGLE <  0.5   6.5 0> <  1.5   6.5 0> <  1.5   7.5 0>"},
@@ -335,19 +337,19 @@ TEST(TemplateFormatterTest, Failures) {
   const std::string afterField = "x## y" + std::string(25, '#');
   const std::string longLiteral = std::string(700, 'L') + std::string(25, '#');
   const Case cases[] = {
-      {"", {i16(1)}, "", kFormatIllegalFunctionCall},
+      {"", {i16(1)}, "", FailureCode::kIllegalFunctionCall},
       {"", {}, ""},
-      {"abc", {i16(1)}, "abc", kFormatIllegalFunctionCall},
-      {"a.b$c*d\\e_f", {i16(1)}, "a.b$c*d\\ef", kFormatIllegalFunctionCall},
-      {tooLong, {i16(1)}, "ab", kFormatIllegalFunctionCall},
-      {plusTooLong, {i16(1)}, "ab", kFormatIllegalFunctionCall},
-      {pointTooLong, {i16(1)}, "ab", kFormatIllegalFunctionCall},
-      {afterField, {i16(1)}, "x␣1 y", kFormatIllegalFunctionCall},
+      {"abc", {i16(1)}, "abc", FailureCode::kIllegalFunctionCall},
+      {"a.b$c*d\\e_f", {i16(1)}, "a.b$c*d\\ef", FailureCode::kIllegalFunctionCall},
+      {tooLong, {i16(1)}, "ab", FailureCode::kIllegalFunctionCall},
+      {plusTooLong, {i16(1)}, "ab", FailureCode::kIllegalFunctionCall},
+      {pointTooLong, {i16(1)}, "ab", FailureCode::kIllegalFunctionCall},
+      {afterField, {i16(1)}, "x␣1 y", FailureCode::kIllegalFunctionCall},
       {afterField, {}, ""},
-      {"ab##cd", {txt("x")}, "ab", kFormatTypeMismatch},
-      {"ab!cd", {i16(1)}, "ab", kFormatTypeMismatch},
-      {"ab&cd", {dbl(1.0)}, "ab", kFormatTypeMismatch},
-      {"a## b##", {i16(1), txt("x")}, "a␣1 b", kFormatTypeMismatch},
+      {"ab##cd", {txt("x")}, "ab", FailureCode::kTypeMismatch},
+      {"ab!cd", {i16(1)}, "ab", FailureCode::kTypeMismatch},
+      {"ab&cd", {dbl(1.0)}, "ab", FailureCode::kTypeMismatch},
+      {"a## b##", {i16(1), txt("x")}, "a␣1 b", FailureCode::kTypeMismatch},
   };
   expectCases(cases);
 
@@ -356,7 +358,7 @@ TEST(TemplateFormatterTest, Failures) {
   EXPECT_EQ(longest24.text, "ab" + std::string(23, ' ') + "1");
 
   const Outcome longText = fill(longLiteral, std::vector{i16(1)});
-  EXPECT_EQ(longText.error, kFormatIllegalFunctionCall);
+  EXPECT_EQ(longText.error, FailureCode::kIllegalFunctionCall);
   EXPECT_EQ(longText.text, std::string(700, 'L'));
 }
 
@@ -364,7 +366,7 @@ TEST(TemplateFormatterTest, AppendsToTheOutputAndKeepsItOnFailure) {
   const Outcome ok = fill("<##>", std::vector{i16(5)}, "before|");
   EXPECT_EQ(ok.text, "before|< 5>");
   const Outcome failed = fill("<##>", std::vector{i16(5), txt("x")}, "before|");
-  EXPECT_EQ(failed.error, kFormatTypeMismatch);
+  EXPECT_EQ(failed.error, FailureCode::kTypeMismatch);
   EXPECT_EQ(failed.text, "before|< 5><");
 }
 
@@ -377,7 +379,12 @@ TEST(TemplateFormatterTest, LongLinesArriveWhole) {
     tmpl += "<###.#>";
     values.push_back(sgl(static_cast<float>(i) + 0.5f));
     const std::string number = std::to_string(i) + ".5";
-    expected += "<" + std::string(5 - number.size(), ' ') + number + ">";
+    // Appended piece by piece: GCC 12 sees a false overlap (-Wrestrict) in
+    // "<" + std::string(...) at -O3.
+    expected += '<';
+    expected.append(5 - number.size(), ' ');
+    expected += number;
+    expected += '>';
     // The widest fields, at every offset from the ends of the buffers.
     tmpl += std::string(static_cast<std::size_t>(i % 29), 'x') + "############.###########-";
     values.push_back(dbl(-0.25));
@@ -439,9 +446,12 @@ TEST(TemplateFormatterTest, HalvesAroundIntegersMatchExactArithmetic) {
   const PreparedTemplate coordinate("###.#");
   for (int x = -1000; x <= 1000; ++x) {
     for (const int twice : {2 * x - 1, 2 * x + 1}) {
-      const std::string whole = (twice < 0 ? "-" : "") + std::to_string(std::abs(twice) / 2);
-      const std::string expected =
-          (whole.size() > 3 ? "%" + whole : std::string(3 - whole.size(), ' ') + whole) + ".5";
+      // Built by appending, for GCC 12 as in LongLinesArriveWhole.
+      std::string whole(twice < 0 ? "-" : "");
+      whole += std::to_string(std::abs(twice) / 2);
+      std::string expected(whole.size() > 3 ? 1 : 3 - whole.size(), whole.size() > 3 ? '%' : ' ');
+      expected += whole;
+      expected += ".5";
       for (const TemplateValue value : {sgl(static_cast<float>(twice) / 2), dbl(twice / 2.0)}) {
         std::string out;
         ASSERT_EQ(format(coordinate, std::span(&value, 1), out), kFormatOk);
@@ -459,10 +469,10 @@ TEST(TemplateFormatterTest, ShortcutMatchesGeneralPath) {
   const PreparedTemplate shapes("###.#|##|###|#|.#|#.#######|##.##|##.|######.##|##########");
   // Narrow fields, one a line: whole lines come from the tables where the
   // value's rendering fits its field.
-  const PreparedTemplate tabled[] = {
-      PreparedTemplate("<###.#>"), PreparedTemplate("<##>"),    PreparedTemplate("<###>"),
-      PreparedTemplate("<#>"),     PreparedTemplate("<.#>"),    PreparedTemplate("<##.##>"),
-      PreparedTemplate("<##.>"),   PreparedTemplate("<#####.##>")};
+  const PreparedTemplate tabled[] = {PreparedTemplate("<###.#>"), PreparedTemplate("<##>"),
+                                     PreparedTemplate("<###>"),   PreparedTemplate("<#>"),
+                                     PreparedTemplate("<.#>"),    PreparedTemplate("<##.##>"),
+                                     PreparedTemplate("<##.>"),   PreparedTemplate("<#####.##>")};
   const auto same = [](const PreparedTemplate& tmpl, std::span<const TemplateValue> values) {
     std::string shortcut;
     std::string general;
@@ -505,7 +515,8 @@ TEST(TemplateFormatterTest, FillTabledGivesTheGeneralPathsBytes) {
     bool pixelLine;  // must serve pixel coordinates
   };
   const Line cases[] = {
-      {PreparedTemplate("    {F}   TRIANGLE <###.# ###.# -0.5> <###.# ###.# -0.5> <###.# ###.# -0.5>"),
+      {PreparedTemplate(
+           "    {F}   TRIANGLE <###.# ###.# -0.5> <###.# ###.# -0.5> <###.# ###.# -0.5>"),
        6, true},
       {PreparedTemplate("          SPHERE <## ## 0> 0.5"), 2, true},
       {PreparedTemplate(std::string(120, '=') + "## ##"), 2, false},  // a long skeleton
@@ -534,7 +545,8 @@ TEST(TemplateFormatterTest, FillTabledGivesTheGeneralPathsBytes) {
         ASSERT_FALSE(pixels && c.pixelLine) << "declined " << expected;
         continue;
       }
-      ASSERT_EQ(std::string(buffer.data(), static_cast<std::size_t>(end - buffer.data())), expected);
+      ASSERT_EQ(std::string(buffer.data(), static_cast<std::size_t>(end - buffer.data())),
+                expected);
     }
     // One value more or less than the fields: never served.
     const std::vector<std::int32_t> twice(c.fields + 1, 2);

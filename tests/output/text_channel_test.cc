@@ -5,22 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "convert/failure_locations.h"
 #include "output/open_files.h"
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {
-
-class RecordingConsole : public ConsoleDevice {
- public:
-  explicit RecordingConsole(bool screen) : screen_(screen) {}
-  void write(std::string_view bytes) override { text += bytes; }
-  bool isScreen() const override { return screen_; }
-  std::string text;
-
- private:
-  bool screen_;
-};
 
 TEST(FileChannelTest, WritesWholeBlocksOnlyWhenTheNextByteArrives) {
   MemoryFileSystem fs;
@@ -140,32 +131,29 @@ class ConsoleFitTest : public testing::TestWithParam<FitCase> {};
 
 TEST_P(ConsoleFitTest, BreaksOnlyWhenTheItemDoesNotFit) {
   const FitCase& c = GetParam();
-  RecordingConsole device(c.screen);
+  FakeConsole device(c.screen);
   TextChannel console(device);
   console.writeRaw(std::string(c.before, 'a'));
   console.writeItem(std::string(c.item, 'b'));
-  const std::string expected = std::string(c.before, 'a') + (c.breaks ? "\r\n" : "") +
-                               std::string(c.item, 'b');
-  EXPECT_EQ(device.text, expected);
+  const std::string expected =
+      std::string(c.before, 'a') + (c.breaks ? "\r\n" : "") + std::string(c.item, 'b');
+  EXPECT_EQ(device.text(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleFitTest,
-    testing::Values(FitCase{false, 0, 200, false},  // column 0: never a break
-                    FitCase{false, 1, 79, false},   // fits exactly
-                    FitCase{false, 1, 80, true},
-                    FitCase{false, 80, 0, false},   // no room, empty item
-                    FitCase{false, 81, 0, true},    // a redirected line past W
-                    FitCase{false, 100, 1, true},
-                    FitCase{true, 80, 0, false},    // a just-filled row counts as W
-                    FitCase{true, 80, 1, true},
-                    FitCase{true, 81, 79, false},   // the row wrapped: column 1
-                    FitCase{true, 100, 60, false},  // column 20
-                    FitCase{true, 100, 61, true},
-                    FitCase{true, 160, 1, true}));
+    testing::Values(
+        FitCase{false, 0, 200, false},                              // column 0: never a break
+        FitCase{false, 1, 79, false},                               // fits exactly
+        FitCase{false, 1, 80, true}, FitCase{false, 80, 0, false},  // no room, empty item
+        FitCase{false, 81, 0, true},                                // a redirected line past W
+        FitCase{false, 100, 1, true}, FitCase{true, 80, 0, false},  // a just-filled row counts as W
+        FitCase{true, 80, 1, true}, FitCase{true, 81, 79, false},   // the row wrapped: column 1
+        FitCase{true, 100, 60, false},                              // column 20
+        FitCase{true, 100, 61, true}, FitCase{true, 160, 1, true}));
 
 TEST(ConsoleTest, ColumnFollowsTheScreenRows) {
-  RecordingConsole device(true);
+  FakeConsole device(true);
   TextChannel console(device);
   const std::pair<std::size_t, int> steps[] = {{0, 0}, {79, 79}, {1, 80}, {1, 1}, {79, 80}, {1, 1}};
   for (const auto& [more, column] : steps) {
@@ -178,7 +166,7 @@ TEST(ConsoleTest, ColumnFollowsTheScreenRows) {
 
 // A quoted 100-character base name: the report's first line as text items.
 std::string reportFirstLine(bool screen) {
-  RecordingConsole device(screen);
+  FakeConsole device(screen);
   TextChannel console(device);
   console.writeItem("'");
   console.writeItem(std::string(100, 'N'));
@@ -186,7 +174,7 @@ std::string reportFirstLine(bool screen) {
   console.writeItem("'");
   console.writeRaw(" is rest");
   console.endLine();
-  return device.text;
+  return device.text();
 }
 
 TEST(ConsoleTest, LongBaseNameRedirectedGivesThreeLines) {

@@ -63,7 +63,7 @@ int inChild(bool unprivileged, const std::function<int()>& body,
 
 // 0 when the open succeeded, else the failure's code.
 int openOutcome(const OpenResult& result) {
-  return result.ok ? 0 : codeOf(result.failure);
+  return result.ok() ? 0 : codeOf(*result.failure);
 }
 
 class PosixFileSystemTest : public ::testing::Test {
@@ -122,15 +122,14 @@ TEST_F(PosixFileSystemTest, ResolvesRelativeNamesAgainstTheWorkingDirectory) {
 TEST_F(PosixFileSystemTest, NamesThatDifferOnlyInCaseDenoteOneFile) {
   writeFile(at("ROMAN.DAT"), "font bytes");
   const OpenResult font = files_.openFont(at("ROMAN.DAT"));
-  ASSERT_TRUE(font.ok);
-  const OpenResult scene = files_.identify(at("ROMAN.dat"));
-  ASSERT_TRUE(scene.ok);
-  EXPECT_EQ(scene.id, font.id);
-  EXPECT_TRUE(files_.close(font.handle).ok);
+  ASSERT_TRUE(font.ok());
+  const std::optional<FileId> scene = files_.identify(at("ROMAN.dat"));
+  ASSERT_TRUE(scene);
+  EXPECT_EQ(*scene, font.id);
+  EXPECT_TRUE(files_.close(font.handle).ok());
 
-  const OpenResult other = files_.identify(at("ROMAN.deb"));
-  EXPECT_FALSE(other.ok) << "a missing file has no identity";
-  EXPECT_FALSE(files_.identify(at("ROMAN+.dat")).ok) << "a bad name denotes no file";
+  EXPECT_FALSE(files_.identify(at("ROMAN.deb"))) << "a missing file has no identity";
+  EXPECT_FALSE(files_.identify(at("ROMAN+.dat"))) << "a bad name denotes no file";
   EXPECT_EQ(readFile(at("ROMAN.DAT")), "font bytes");
 }
 
@@ -176,12 +175,12 @@ TEST_F(PosixFileSystemTest, OpenFontCreatesAMissingFileEmptyWithOrdinaryPermissi
   const mode_t previous = ::umask(022);
   const OpenResult font = files_.openFont(at("NEW.fnt"));
   ::umask(previous);
-  ASSERT_TRUE(font.ok);
+  ASSERT_TRUE(font.ok());
   char byte = 0;
   const IoResult read = files_.read(font.handle, &byte, 1);
-  EXPECT_TRUE(read.ok);
+  EXPECT_TRUE(read.ok());
   EXPECT_EQ(read.count, 0u);
-  EXPECT_TRUE(files_.close(font.handle).ok);
+  EXPECT_TRUE(files_.close(font.handle).ok());
 
   struct stat info {};
   ASSERT_EQ(::stat(at("NEW.fnt").c_str(), &info), 0);
@@ -192,26 +191,26 @@ TEST_F(PosixFileSystemTest, OpenFontCreatesAMissingFileEmptyWithOrdinaryPermissi
 TEST_F(PosixFileSystemTest, OpenFontFindsTheFileIgnoringCaseAndReadsItFromTheStart) {
   writeFile(at("roman.fnt"), "0123456789");
   const OpenResult font = files_.openFont(at("ROMAN.fnt"));
-  ASSERT_TRUE(font.ok);
+  ASSERT_TRUE(font.ok());
   char bytes[16] = {};
   IoResult read = files_.read(font.handle, bytes, 4);
-  EXPECT_TRUE(read.ok);
+  EXPECT_TRUE(read.ok());
   EXPECT_EQ(std::string(bytes, read.count), "0123");
   read = files_.read(font.handle, bytes, sizeof bytes);
-  EXPECT_TRUE(read.ok);
+  EXPECT_TRUE(read.ok());
   EXPECT_EQ(std::string(bytes, read.count), "456789") << "fewer bytes at the end";
-  EXPECT_TRUE(files_.close(font.handle).ok);
+  EXPECT_TRUE(files_.close(font.handle).ok());
   EXPECT_FALSE(exists(at("ROMAN.fnt"))) << "no second file was created";
 }
 
 TEST_F(PosixFileSystemTest, CreateOutputEmptiesALongerFile) {
   writeFile(at("ROMAN.dat"), std::string(5000, 'x'));
   const OpenResult scene = files_.createOutput(at("roman.DAT"));
-  ASSERT_TRUE(scene.ok);
+  ASSERT_TRUE(scene.ok());
   const IoResult written = files_.write(scene.handle, "new", 3);
-  EXPECT_TRUE(written.ok);
+  EXPECT_TRUE(written.ok());
   EXPECT_EQ(written.count, 3u);
-  EXPECT_TRUE(files_.close(scene.handle).ok);
+  EXPECT_TRUE(files_.close(scene.handle).ok());
   EXPECT_EQ(readFile(at("ROMAN.dat")), "new");
   EXPECT_FALSE(exists(at("roman.DAT")));
 }
@@ -219,32 +218,32 @@ TEST_F(PosixFileSystemTest, CreateOutputEmptiesALongerFile) {
 TEST_F(PosixFileSystemTest, AnOutputAnotherOpenIsWritingIsRefusedUnemptiedButADeviceIsShared) {
   writeFile(at("ROMAN.dat"), "old");
   const OpenResult first = files_.createOutput(at("ROMAN.dat"));
-  ASSERT_TRUE(first.ok);
-  ASSERT_TRUE(files_.write(first.handle, "written", 7).ok);
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(files_.write(first.handle, "written", 7).ok());
   PosixFileSystem other;  // a second run's opens
   const OpenResult second = other.createOutput(at("roman.dat"));
-  EXPECT_FALSE(second.ok);
-  EXPECT_EQ(codeOf(second.failure), codeOf(FailureCode::kPermissionDenied));
+  EXPECT_FALSE(second.ok());
+  EXPECT_EQ(codeOf(*second.failure), codeOf(FailureCode::kPermissionDenied));
   EXPECT_EQ(readFile(at("ROMAN.dat")), "written");
-  EXPECT_TRUE(files_.close(first.handle).ok);
+  EXPECT_TRUE(files_.close(first.handle).ok());
   const OpenResult afterwards = other.createOutput(at("ROMAN.dat"));
-  ASSERT_TRUE(afterwards.ok) << "the lock goes with the close";
+  ASSERT_TRUE(afterwards.ok()) << "the lock goes with the close";
   EXPECT_EQ(readFile(at("ROMAN.dat")), "");
-  EXPECT_TRUE(other.close(afterwards.handle).ok);
+  EXPECT_TRUE(other.close(afterwards.handle).ok());
 
   const OpenResult sink = files_.createOutput("/dev/null");
   const OpenResult sinkAgain = other.createOutput("/dev/null");
-  EXPECT_TRUE(sink.ok && sinkAgain.ok) << "a device is neither locked nor emptied";
-  if (sink.ok) files_.close(sink.handle);
-  if (sinkAgain.ok) other.close(sinkAgain.handle);
+  EXPECT_TRUE(sink.ok() && sinkAgain.ok()) << "a device is neither locked nor emptied";
+  if (sink.ok()) files_.close(sink.handle);
+  if (sinkAgain.ok()) other.close(sinkAgain.handle);
 }
 
 TEST_F(PosixFileSystemTest, CreateOutputMakesANewFileWithOrdinaryPermissions) {
   const mode_t previous = ::umask(027);
   const OpenResult preview = files_.createOutput(at("ROMAN.deb"));
   ::umask(previous);
-  ASSERT_TRUE(preview.ok);
-  EXPECT_TRUE(files_.close(preview.handle).ok);
+  ASSERT_TRUE(preview.ok());
+  EXPECT_TRUE(files_.close(preview.handle).ok());
   struct stat info {};
   ASSERT_EQ(::stat(at("ROMAN.deb").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -278,11 +277,11 @@ TEST_F(PosixFileSystemTest, RefusedNamesGiveTheirCodes) {
 TEST_F(PosixFileSystemTest, AWriteToAFullDiskIsDiskFull) {
   ASSERT_EQ(::symlink("/dev/full", at("ROMAN.dat").c_str()), 0);
   const OpenResult scene = files_.createOutput(at("ROMAN.DAT"));
-  ASSERT_TRUE(scene.ok);
+  ASSERT_TRUE(scene.ok());
   const IoResult written = files_.write(scene.handle, "abc", 3);
-  EXPECT_FALSE(written.ok);
+  EXPECT_FALSE(written.ok());
   EXPECT_EQ(written.failure, FailureCode::kDiskFull);
-  EXPECT_TRUE(files_.close(scene.handle).ok);
+  EXPECT_TRUE(files_.close(scene.handle).ok());
 }
 
 TEST_F(PosixFileSystemTest, ReadsAndWritesCarryOnUntilEverythingIsMoved) {
@@ -290,25 +289,25 @@ TEST_F(PosixFileSystemTest, ReadsAndWritesCarryOnUntilEverythingIsMoved) {
   ASSERT_EQ(::pipe(pipeEnds), 0);
   // A pipe hands the bytes over as they come; the read must wait for all.
   std::thread writer([&] {
-    EXPECT_TRUE(files_.write(pipeEnds[1], "0123", 4).ok);
+    EXPECT_TRUE(files_.write(pipeEnds[1], "0123", 4).ok());
     ::usleep(50'000);
-    EXPECT_TRUE(files_.write(pipeEnds[1], "456789", 6).ok);
-    EXPECT_TRUE(files_.close(pipeEnds[1]).ok);
+    EXPECT_TRUE(files_.write(pipeEnds[1], "456789", 6).ok());
+    EXPECT_TRUE(files_.close(pipeEnds[1]).ok());
   });
   char bytes[16] = {};
   const IoResult first = files_.read(pipeEnds[0], bytes, 8);
-  EXPECT_TRUE(first.ok);
+  EXPECT_TRUE(first.ok());
   EXPECT_EQ(std::string(bytes, first.count), "01234567");
   const IoResult rest = files_.read(pipeEnds[0], bytes, sizeof bytes);
-  EXPECT_TRUE(rest.ok);
+  EXPECT_TRUE(rest.ok());
   EXPECT_EQ(std::string(bytes, rest.count), "89");
   writer.join();
-  EXPECT_TRUE(files_.close(pipeEnds[0]).ok);
+  EXPECT_TRUE(files_.close(pipeEnds[0]).ok());
 }
 
 TEST_F(PosixFileSystemTest, CloseOfAHandleThatIsNotOpenIsRefused) {
   const IoResult closed = files_.close(9999);
-  EXPECT_FALSE(closed.ok);
+  EXPECT_FALSE(closed.ok());
   EXPECT_EQ(closed.failure, FailureCode::kPathFileAccessError);
 }
 
@@ -318,12 +317,12 @@ TEST_F(PosixFileSystemTest, AFontThatMayOnlyBeReadIsOpenedForReading) {
   const int outcome = inChild(true, [&] {
     PosixFileSystem files;
     const OpenResult font = files.openFont(name);
-    if (!font.ok) return 10 + codeOf(font.failure) % 100;
+    if (!font.ok()) return 10 + codeOf(*font.failure) % 100;
     char bytes[8];
     const IoResult read = files.read(font.handle, bytes, sizeof bytes);
-    if (!read.ok || std::string(bytes, read.count) != "font") return 2;
+    if (!read.ok() || std::string(bytes, read.count) != "font") return 2;
     const IoResult written = files.write(font.handle, "x", 1);
-    if (written.ok) return 3;
+    if (written.ok()) return 3;
     return written.failure == FailureCode::kPathFileAccessError ? 0 : 4;
   });
   EXPECT_EQ(outcome, 0);
@@ -336,10 +335,10 @@ TEST_F(PosixFileSystemTest, AFontThatMayOnlyBeWrittenFailsAtItsFirstRead) {
   const int outcome = inChild(true, [&] {
     PosixFileSystem files;
     const OpenResult font = files.openFont(name);
-    if (!font.ok) return 100 + codeOf(font.failure) % 100;
+    if (!font.ok()) return 100 + codeOf(*font.failure) % 100;
     char byte = 0;
     const IoResult read = files.read(font.handle, &byte, 1);
-    return read.ok ? 1 : codeOf(read.failure);
+    return read.ok() ? 1 : codeOf(*read.failure);
   });
   EXPECT_EQ(outcome, codeOf(FailureCode::kPathFileAccessError));
 }
@@ -385,7 +384,7 @@ TEST_F(PosixFileSystemTest, NoFurtherDescriptorIsTooManyFiles) {
       [&] {
         PosixFileSystem files;
         const OpenResult first = files.openFont(font);
-        if (!first.ok) return 1;
+        if (!first.ok()) return 1;
         return openOutcome(files.createOutput(scene));
       },
       4);
@@ -417,8 +416,8 @@ TEST_F(PosixFileSystemTest, AProgramFileInUseIsHeldByAnotherProgram) {
 
   EXPECT_EQ(openOutcome(asOutput), codeOf(FailureCode::kPermissionDenied));
   // The font falls back to reading.
-  ASSERT_TRUE(asFont.ok);
-  EXPECT_TRUE(files_.close(asFont.handle).ok);
+  ASSERT_TRUE(asFont.ok());
+  EXPECT_TRUE(files_.close(asFont.handle).ok());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-#include "output/failure.h"
+#include "base/failure.h"
 
 namespace glyphray {
 
 std::string_view failureMessage(FailureCode code) {
+  // clang-format off
   switch (code) {
     case FailureCode::kIllegalFunctionCall: return "Illegal function call";
     case FailureCode::kOverflow: return "Overflow";
@@ -21,9 +22,12 @@ std::string_view failureMessage(FailureCode code) {
     case FailureCode::kPathFileAccessError: return "Path/File access error";
     case FailureCode::kPathNotFound: return "Path not found";
   }
+  // clang-format on
   return "Unprintable error";
 }
 
-void raiseFailure(FailureCode code, FailureLocation where) { throw RunFailure(code, where); }
+void raiseFailure(FailureCode code, FailureLocation where) {
+  throw RunFailure(code, where);
+}
 
 }  // namespace glyphray

@@ -1,8 +1,10 @@
-// Small fakes and helpers shared by the unit tests: an in-memory console, a
-// keyboard that plays back a script of polls, and CR LF line helpers.
+// The console and keyboard fakes shared by the tests and the fuzz targets
+// (an in-memory console, a keyboard that plays back a script of polls), and
+// CR LF line helpers.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -21,15 +23,23 @@ class FakeConsole : public ConsoleDevice {
   // redirected standard output.
   explicit FakeConsole(bool screen = false) : screen_(screen) {}
 
-  void write(std::string_view bytes) override { text_ += bytes; }
+  void write(std::string_view bytes) override {
+    if (text_.empty() && beforeFirstByte_) beforeFirstByte_();
+    text_ += bytes;
+  }
   bool isScreen() const override { return screen_; }
 
   const std::string& text() const { return text_; }
   void clear() { text_.clear(); }
 
+  // Runs `probe` before the first byte is kept, so that a test can see what
+  // had happened by the time the output began.
+  void beforeFirstByte(std::function<void()> probe) { beforeFirstByte_ = std::move(probe); }
+
  private:
   bool screen_;
   std::string text_;
+  std::function<void()> beforeFirstByte_;
 };
 
 // A keyboard that answers the polls from a script, then `afterScript` for
@@ -45,7 +55,14 @@ class ScriptedKeyboard : public Keyboard {
     return next_ < script_.size() ? script_[next_++] : afterScript_;
   }
   bool interactive() const override { return interactive_; }
-  void waitForKey() override { ++waits_; }
+  void waitForKey() override {
+    ++waits_;
+    if (onWait_) onWait_();
+  }
+
+  // Runs `probe` when the keyboard is waited on, so that a test can see the
+  // state the wait found.
+  void onWait(std::function<void()> probe) { onWait_ = std::move(probe); }
 
   int polls() const { return polls_; }
   int waits() const { return waits_; }
@@ -57,6 +74,7 @@ class ScriptedKeyboard : public Keyboard {
   bool interactive_;
   int polls_ = 0;
   int waits_ = 0;
+  std::function<void()> onWait_;
 };
 
 // The lines, each followed by CR LF.

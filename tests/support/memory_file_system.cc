@@ -1,4 +1,4 @@
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +23,8 @@ void MemoryFileSystem::addFile(std::string_view name, std::string bytes) {
     file->bytes = std::move(bytes);
     return;
   }
-  files_.push_back(std::make_shared<File>(File{withSlashes(name), std::move(bytes), nextInode_++, {}, {}}));
+  files_.push_back(
+      std::make_shared<File>(File{withSlashes(name), std::move(bytes), nextInode_++, {}, {}}));
 }
 
 const std::string* MemoryFileSystem::contents(std::string_view name) const {
@@ -57,7 +58,6 @@ std::optional<FailureCode> MemoryFileSystem::refusal(std::string_view name) cons
 
 OpenResult MemoryFileSystem::track(std::shared_ptr<File> file) {
   OpenResult result;
-  result.ok = true;
   result.handle = nextHandle_++;
   result.id = FileId{1, file->inode};
   handles_[result.handle] = Handle{std::move(file), 0};
@@ -65,7 +65,7 @@ OpenResult MemoryFileSystem::track(std::shared_ptr<File> file) {
 }
 
 OpenResult MemoryFileSystem::openFont(std::string_view name) {
-  if (auto failure = refusal(name)) return OpenResult{false, *failure, -1, {}};
+  if (auto failure = refusal(name)) return OpenResult{*failure, -1, {}};
   auto file = find(name);
   if (!file) {
     addFile(name, {});
@@ -74,17 +74,14 @@ OpenResult MemoryFileSystem::openFont(std::string_view name) {
   return track(std::move(file));
 }
 
-OpenResult MemoryFileSystem::identify(std::string_view name) {
-  OpenResult result;
+std::optional<FileId> MemoryFileSystem::identify(std::string_view name) {
   auto file = find(name);
-  if (!file || checkFileName(name)) return result;
-  result.ok = true;
-  result.id = FileId{1, file->inode};
-  return result;
+  if (!file || checkFileName(name)) return std::nullopt;
+  return FileId{1, file->inode};
 }
 
 OpenResult MemoryFileSystem::createOutput(std::string_view name) {
-  if (auto failure = refusal(name)) return OpenResult{false, *failure, -1, {}};
+  if (auto failure = refusal(name)) return OpenResult{*failure, -1, {}};
   auto file = find(name);
   if (file) {
     file->bytes.clear();
@@ -97,34 +94,34 @@ OpenResult MemoryFileSystem::createOutput(std::string_view name) {
 
 IoResult MemoryFileSystem::read(FileHandle handle, void* buffer, std::size_t size) {
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return IoResult{false, FailureCode::kPathFileAccessError, 0};
+  if (it == handles_.end()) return IoResult{FailureCode::kPathFileAccessError, 0};
   Handle& h = it->second;
-  if (h.file->readFailure) return IoResult{false, *h.file->readFailure, 0};
+  if (h.file->readFailure) return IoResult{*h.file->readFailure, 0};
   const std::size_t available = h.file->bytes.size() - std::min(h.position, h.file->bytes.size());
   const std::size_t n = std::min(size, available);
   if (n > 0) std::memcpy(buffer, h.file->bytes.data() + h.position, n);
   h.position += n;
-  return IoResult{true, FailureCode::kDeviceIoError, n};
+  return IoResult{std::nullopt, n};
 }
 
 IoResult MemoryFileSystem::write(FileHandle handle, const void* data, std::size_t size) {
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return IoResult{false, FailureCode::kPathFileAccessError, 0};
+  if (it == handles_.end()) return IoResult{FailureCode::kPathFileAccessError, 0};
   Handle& h = it->second;
   h.file->writes.push_back(size);
   const std::size_t room = capacity_ - std::min(written_, capacity_);
   const std::size_t n = std::min(size, room);
-  if (n == 0 && size > 0) return IoResult{false, FailureCode::kDiskFull, 0};
+  if (n == 0 && size > 0) return IoResult{FailureCode::kDiskFull, 0};
   if (h.file->bytes.size() < h.position + n) h.file->bytes.resize(h.position + n);
   std::memcpy(h.file->bytes.data() + h.position, data, n);
   h.position += n;
   written_ += n;
-  return IoResult{true, FailureCode::kDeviceIoError, n};
+  return IoResult{std::nullopt, n};
 }
 
 IoResult MemoryFileSystem::close(FileHandle handle) {
-  if (handles_.erase(handle) == 0) return IoResult{false, FailureCode::kPathFileAccessError, 0};
-  return IoResult{true, FailureCode::kDeviceIoError, 0};
+  if (handles_.erase(handle) == 0) return IoResult{FailureCode::kPathFileAccessError, 0};
+  return IoResult{std::nullopt, 0};
 }
 
 }  // namespace glyphray

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "output/failure.h"
+#include "base/failure.h"
 #include "output/open_files.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"

@@ -1,7 +1,10 @@
-#include "output/termination.h"
+#include "convert/termination.h"
 
 #include <new>
 #include <string_view>
+
+#include "base/hex_digits.h"
+#include "convert/failure_locations.h"
 
 namespace glyphray {
 
@@ -20,9 +23,8 @@ void writeEach(ConsoleDevice& console, std::string_view text) {
 }
 
 void writeHex4(ConsoleDevice& console, std::uint16_t value) {
-  constexpr std::string_view kDigits = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) {
-    console.write(kDigits.substr((value >> shift) & 0xFu, 1));
+    console.write(kHexDigits.substr(static_cast<std::size_t>((value >> shift) & 0xF), 1));
   }
 }
 

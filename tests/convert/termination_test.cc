@@ -1,4 +1,4 @@
-#include "output/termination.h"
+#include "convert/termination.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <new>
 #include <string>
 
-#include "platform/memory_file_system.h"
+#include "convert/failure_locations.h"
+#include "support/memory_file_system.h"
+#include "support/test_support.h"
 
 namespace glyphray {
 namespace {
@@ -20,44 +22,6 @@ std::string reportLine(std::string_view message, std::string_view location) {
   return "\r\n" + std::string(message) + std::string(kTail) + std::string(location) + "\r\n";
 }
 
-// Keeps what reaches standard output and runs a probe before the first
-// byte, so a test can see what had happened by the time the report began.
-class RecordingConsole : public ConsoleDevice {
- public:
-  void write(std::string_view bytes) override {
-    if (text.empty() && beforeFirstByte) beforeFirstByte();
-    text += bytes;
-  }
-  bool isScreen() const override { return false; }
-
-  std::string text;
-  std::function<void()> beforeFirstByte;
-};
-
-// Records the console's text at the moment the prompt waits for its key.
-class PromptKeyboard : public Keyboard {
- public:
-  PromptKeyboard(bool interactive, const RecordingConsole& console, const MemoryFileSystem& files)
-      : interactive_(interactive), console_(console), files_(files) {}
-
-  KeyPoll poll() override { return KeyPoll::kNone; }
-  bool interactive() const override { return interactive_; }
-  void waitForKey() override {
-    ++waits;
-    consoleAtWait = console_.text;
-    openAtWait = files_.openCount();
-  }
-
-  int waits = 0;
-  std::string consoleAtWait;
-  std::size_t openAtWait = 0;
-
- private:
-  bool interactive_;
-  const RecordingConsole& console_;
-  const MemoryFileSystem& files_;
-};
-
 // The in-memory file system with two more faults, tied to one output file
 // each: a close that fails, and a disk that takes only so many more bytes.
 class FaultyFiles : public FileSystem {
@@ -68,10 +32,10 @@ class FaultyFiles : public FileSystem {
   void limitWrites(std::string name, std::size_t bytes) { room_[std::move(name)] = bytes; }
 
   OpenResult openFont(std::string_view name) override { return memory_.openFont(name); }
-  OpenResult identify(std::string_view name) override { return memory_.identify(name); }
+  std::optional<FileId> identify(std::string_view name) override { return memory_.identify(name); }
   OpenResult createOutput(std::string_view name) override {
     const OpenResult result = memory_.createOutput(name);
-    if (result.ok) names_[result.handle] = std::string(name);
+    if (result.ok()) names_[result.handle] = std::string(name);
     return result;
   }
   IoResult read(FileHandle file, void* buffer, std::size_t size) override {
@@ -88,7 +52,7 @@ class FaultyFiles : public FileSystem {
     const IoResult result = memory_.close(file);
     auto failure = closeFailures_.find(names_[file]);
     if (failure == closeFailures_.end()) return result;
-    return IoResult{false, failure->second, 0};
+    return IoResult{failure->second, 0};
   }
 
  private:
@@ -118,9 +82,9 @@ TEST(FailureReportTest, IsOneLineBetweenLineEndsWithTheLocationInUpperCaseHex) {
        reportLine("Unprintable error", "0202:0001")},
   };
   for (const Case& c : cases) {
-    RecordingConsole console;
+    FakeConsole console;
     writeFailureReport(console, c.code, c.where);
-    EXPECT_EQ(console.text, c.expected);
+    EXPECT_EQ(console.text(), c.expected);
   }
 }
 
@@ -129,7 +93,7 @@ class RunToEndTest : public ::testing::Test {
   RunToEndTest() {
     memory_.addFile("ROMAN.fnt", "font");
     // What the report saw: the files still open when its first byte went out.
-    console_.beforeFirstByte = [this] { openAtReport_ = memory_.openCount(); };
+    console_.beforeFirstByte([this] { openAtReport_ = memory_.openCount(); });
   }
 
   // Opens the font file, the scene file and the preview file, as a run does.
@@ -140,7 +104,13 @@ class RunToEndTest : public ::testing::Test {
   }
 
   int runWith(bool interactive, const std::function<void()>& run) {
-    keyboard_ = std::make_unique<PromptKeyboard>(interactive, console_, memory_);
+    keyboard_ =
+        std::make_unique<ScriptedKeyboard>(std::vector<KeyPoll>{}, KeyPoll::kNone, interactive);
+    // What the prompt had shown, and the files still open, when it waited.
+    keyboard_->onWait([this] {
+      consoleAtWait_ = console_.text();
+      openAtWait_ = memory_.openCount();
+    });
     return runToEnd(files_, console_, *keyboard_, run);
   }
 
@@ -152,8 +122,10 @@ class RunToEndTest : public ::testing::Test {
   MemoryFileSystem memory_;
   FaultyFiles faulty_{memory_};
   OpenFiles files_{faulty_};
-  RecordingConsole console_;
-  std::unique_ptr<PromptKeyboard> keyboard_;
+  FakeConsole console_;
+  std::unique_ptr<ScriptedKeyboard> keyboard_;
+  std::string consoleAtWait_;
+  std::size_t openAtWait_ = 99;
   TextChannel* scene_ = nullptr;
   TextChannel* preview_ = nullptr;
   std::size_t openAtReport_ = 99;
@@ -167,8 +139,8 @@ TEST_F(RunToEndTest, AnOrderlyEndClosesEveryFileWithItsTextAndSaysNothing) {
     preview_->writeItem("open line");
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(console_.text, "");
-  EXPECT_EQ(keyboard_->waits, 0);
+  EXPECT_EQ(console_.text(), "");
+  EXPECT_EQ(keyboard_->waits(), 0);
   EXPECT_EQ(file("ROMAN.dat"), "scene\r\n");
   EXPECT_EQ(file("ROMAN.deb"), "open line");
   EXPECT_EQ(memory_.openCount(), 0u);
@@ -184,9 +156,9 @@ TEST_F(RunToEndTest, AFailureIsReportedThenEveryFileIsClosedWithItsText) {
     raiseFailure(FailureCode::kIllegalFunctionCall, kWhere);
   });
   EXPECT_EQ(status, 255);
-  EXPECT_EQ(console_.text, reportLine("Illegal function call", "0103:0001"));
+  EXPECT_EQ(console_.text(), reportLine("Illegal function call", "0103:0001"));
   EXPECT_EQ(openAtReport_, 3u) << "the report comes before the closing";
-  EXPECT_EQ(keyboard_->waits, 0) << "no prompt unless interactive";
+  EXPECT_EQ(keyboard_->waits(), 0) << "no prompt unless interactive";
   EXPECT_EQ(file("ROMAN.dat"), "DECLARE Char_20 = ") << "the open line stays open";
   EXPECT_EQ(file("ROMAN.deb"), "{ }\r\n");
   EXPECT_EQ(file("ROMAN.fnt"), "font");
@@ -200,10 +172,10 @@ TEST_F(RunToEndTest, AnInteractiveFailurePromptsAfterTheFilesAreClosed) {
   });
   EXPECT_EQ(status, 255);
   const std::string report = reportLine("Division by zero", "0103:0001");
-  EXPECT_EQ(keyboard_->waits, 1);
-  EXPECT_EQ(keyboard_->consoleAtWait, report + "\r\nHit any key to return to system");
-  EXPECT_EQ(keyboard_->openAtWait, 0u);
-  EXPECT_EQ(console_.text, report + "\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(keyboard_->waits(), 1);
+  EXPECT_EQ(consoleAtWait_, report + "\r\nHit any key to return to system");
+  EXPECT_EQ(openAtWait_, 0u);
+  EXPECT_EQ(console_.text(), report + "\r\nHit any key to return to system\r\n");
 }
 
 TEST_F(RunToEndTest, FailuresWhileClosingAreReportedUnderTheFirstLocationAndClosingGoesOn) {
@@ -215,9 +187,9 @@ TEST_F(RunToEndTest, FailuresWhileClosingAreReportedUnderTheFirstLocationAndClos
     raiseFailure(FailureCode::kDivisionByZero, kWhere);
   });
   EXPECT_EQ(status, 255);
-  EXPECT_EQ(console_.text, reportLine("Division by zero", "0103:0001") +
-                               reportLine("Device I/O error", "0103:0001") +
-                               "\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(console_.text(), reportLine("Division by zero", "0103:0001") +
+                                 reportLine("Device I/O error", "0103:0001") +
+                                 "\r\nHit any key to return to system\r\n");
   EXPECT_EQ(file("ROMAN.dat"), "scene text") << "its bytes went out before the close failed";
   EXPECT_EQ(file("ROMAN.deb"), "preview text");
   EXPECT_EQ(memory_.openCount(), 0u);
@@ -231,9 +203,9 @@ TEST_F(RunToEndTest, EveryFileThatFailsToCloseGetsItsOwnLine) {
     raiseFailure(FailureCode::kOverflow, FailureLocation{0x0104, 0x0002});
   });
   EXPECT_EQ(status, 255);
-  EXPECT_EQ(console_.text, reportLine("Overflow", "0104:0002") +
-                               reportLine("Device I/O error", "0104:0002") +
-                               reportLine("Permission denied", "0104:0002"));
+  EXPECT_EQ(console_.text(), reportLine("Overflow", "0104:0002") +
+                                 reportLine("Device I/O error", "0104:0002") +
+                                 reportLine("Permission denied", "0104:0002"));
   EXPECT_EQ(memory_.openCount(), 0u);
 }
 
@@ -247,7 +219,7 @@ TEST_F(RunToEndTest, AFailedWriteClosesThatFileAtOnceAndTheOtherKeepsAllItsText)
     scene_->writeItem("never reached");
   });
   EXPECT_EQ(status, 255);
-  EXPECT_EQ(console_.text, reportLine("Disk full", "0202:0001"));
+  EXPECT_EQ(console_.text(), reportLine("Disk full", "0202:0001"));
   EXPECT_EQ(openAtReport_, 2u) << "the scene file was closed before the report";
   EXPECT_EQ(file("ROMAN.dat"), std::string(100, 's')) << "only what the disk took";
   EXPECT_EQ(file("ROMAN.deb"), previewText);
@@ -262,7 +234,7 @@ TEST_F(RunToEndTest, AFailureAtTheOrderlyEndTakesTheFailurePath) {
     preview_->writeItem("preview");
   });
   EXPECT_EQ(status, 255);
-  EXPECT_EQ(console_.text, reportLine("Disk full", "0202:0001"));
+  EXPECT_EQ(console_.text(), reportLine("Disk full", "0202:0001"));
   EXPECT_EQ(file("ROMAN.dat"), "scene");
   EXPECT_EQ(file("ROMAN.deb"), "pre");
   EXPECT_EQ(memory_.openCount(), 0u);
@@ -275,7 +247,7 @@ TEST_F(RunToEndTest, RunningOutOfMemoryEndsTheRunLikeAFailure) {
     throw std::bad_alloc();
   });
   EXPECT_EQ(status, 255);
-  EXPECT_EQ(console_.text,
+  EXPECT_EQ(console_.text(),
             reportLine("Out of memory", "0203:0002") + "\r\nHit any key to return to system\r\n");
   EXPECT_EQ(file("ROMAN.dat"), "scene");
   EXPECT_EQ(memory_.openCount(), 0u);
@@ -285,7 +257,7 @@ TEST_F(RunToEndTest, AFailureBeforeAnyFileIsOpenOnlyReports) {
   const int status =
       runWith(false, [&] { files_.openFont("A:ROMAN.fnt", location::kOpenFontFile); });
   EXPECT_EQ(status, 255);
-  EXPECT_EQ(console_.text, reportLine("Device unavailable", "0101:0007"));
+  EXPECT_EQ(console_.text(), reportLine("Device unavailable", "0101:0007"));
   EXPECT_TRUE(files_.empty());
 }
 

@@ -37,7 +37,7 @@ class MemoryFileSystem : public FileSystem {
   std::size_t openCount() const { return handles_.size(); }
 
   OpenResult openFont(std::string_view name) override;
-  OpenResult identify(std::string_view name) override;
+  std::optional<FileId> identify(std::string_view name) override;
   OpenResult createOutput(std::string_view name) override;
   IoResult read(FileHandle file, void* buffer, std::size_t size) override;
   IoResult write(FileHandle file, const void* data, std::size_t size) override;

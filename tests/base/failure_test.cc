@@ -1,8 +1,7 @@
-#include "output/failure.h"
+#include "base/failure.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 namespace glyphray {
@@ -49,22 +48,6 @@ TEST(RaiseFailureTest, ThrowsTheCodeAndTheLocation) {
   } catch (const RunFailure& failure) {
     EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);
     EXPECT_EQ(failure.where(), where);
-  }
-}
-
-TEST(FailureLocationTest, EveryStepHasItsOwnLocation) {
-  // A report must tell the steps apart, so no two may share a location.
-  const FailureLocation steps[] = {
-      location::kOpenFontFile,  location::kOpenSceneFile,  location::kOpenPreviewFile,
-      location::kReadFont,      location::kScale,          location::kCommentText,
-      location::kSceneTemplate, location::kTakeRowByte,    location::kPrimitiveTemplate,
-      location::kFaceTemplate,  location::kReportTemplate, location::kWriteFile,
-      location::kCloseFile,     location::kRowLength,      location::kOutOfMemory,
-  };
-  std::set<std::pair<int, int>> seen;
-  for (const FailureLocation& step : steps) {
-    EXPECT_TRUE(seen.emplace(step.component, step.step).second)
-        << std::hex << step.component << ":" << step.step;
   }
 }
 

@@ -1,17 +1,17 @@
-#include "convert/rendered_line.h"
+#include "output/rendered_line.h"
 
 namespace glyphray {
 
 void writeRendered(TextChannel& channel, std::string& scratch, const PreparedTemplate& tmpl,
                    std::span<const TemplateValue> values, FailureLocation where) {
   scratch.clear();
-  const int error = format(tmpl, values, scratch);
+  const FormatResult failure = format(tmpl, values, scratch);
   channel.writeRaw(scratch);
-  if (error != kFormatOk) raiseFailure(static_cast<FailureCode>(error), where);
+  if (failure) raiseFailure(*failure, where);
 }
 
 LineEnding::LineEnding(std::string_view suffix) {
-  suffix = suffix.substr(0, kRoom - kLineEnd.size());
+  suffix = suffix.substr(0, kLineEndingRoom - kLineEnd.size());
   std::memcpy(text_, suffix.data(), suffix.size());
   std::memcpy(text_ + suffix.size(), kLineEnd.data(), kLineEnd.size());
   length_ = suffix.size() + kLineEnd.size();
