@@ -90,65 +90,20 @@ inline std::string psf1(int mode, int height, const std::string& glyphs,
   return bytes;
 }
 
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// The glyphfont binary at a place every user may run it from.
-inline const std::string& glyphfontForAnyUser() {
-  static posix_test::TempDir dir;
-  static const std::string path = [] {
-    const std::string copy = dir / "glyphfont";
-    posix_test::writeFile(copy, posix_test::readFile(GLYPHFONT_BINARY).value_or(""), 0755);
-    return copy;
-  }();
-  return path;
-}
+using posix_test::ProgramRun;
 
 // Runs glyphfont with `args` in `directory`, standard input empty; with
 // `unprivileged`, as user and group 65534 (when the tests run as root).
 inline ProgramRun runGlyphfont(const std::vector<std::string>& args,
                                const std::string& directory = "/tmp", bool unprivileged = false) {
-  ProgramRun run;
-  const int out = posix_test::memoryFile("");
-  const int err = posix_test::memoryFile("");
-  std::vector<std::string> argv{unprivileged ? glyphfontForAnyUser() : GLYPHFONT_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
-    if (::chdir(directory.c_str()) != 0) ::_exit(121);
-    if (unprivileged && ::geteuid() == 0) {
-      const uid_t id = posix_test::kUnprivilegedId;
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 ||
-          ::setresuid(id, id, id) != 0) {
-        ::_exit(122);
-      }
-    }
-    ::alarm(120);
-    ::execv(cargv[0], cargv.data());
-    ::_exit(124);
-  }
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  for (auto [fd, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
-    ::lseek(fd, 0, SEEK_SET);
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-      text->append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-  }
-  return run;
+  static posix_test::TempDir anyUserDir;
+  static const std::string forAnyUser = posix_test::copyForAnyUser(anyUserDir, GLYPHFONT_BINARY);
+  posix_test::ProgramOptions options;
+  options.program = unprivileged ? forAnyUser : GLYPHFONT_BINARY;
+  options.args = args;
+  options.directory = directory;
+  options.unprivileged = unprivileged;
+  return posix_test::runProgram(options);
 }
 
 }  // namespace glyphray::font_test

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace glyphray::posix_test {
@@ -114,17 +115,21 @@ inline std::string fontFile(int count, int firstCode, int xSize, int ySize, int 
   return bytes;
 }
 
-// The glyphray binary at a place every user may run it from: the build
-// directory may lie below a directory closed to others.
+// A copy of `binary` at a place every user may run it from: the build
+// directory may lie below a directory closed to others. The copy lives in
+// `dir`, which the caller keeps for as long as the copy is run.
+inline std::string copyForAnyUser(const TempDir& dir, const std::string& binary) {
+  const std::string copy = dir / binary.substr(binary.rfind('/') + 1);
+  const auto bytes = readFile(binary);
+  check(bytes.has_value(), "read " + binary);
+  writeFile(copy, *bytes, 0755);
+  return copy;
+}
+
+// The glyphray binary at a place every user may run it from.
 inline const std::string& binaryForAnyUser() {
   static TempDir dir;
-  static const std::string path = [] {
-    const std::string copy = dir / "glyphray";
-    const auto bytes = readFile(GLYPHRAY_BINARY);
-    check(bytes.has_value(), "read " GLYPHRAY_BINARY);
-    writeFile(copy, *bytes, 0755);
-    return copy;
-  }();
+  static const std::string path = copyForAnyUser(dir, GLYPHRAY_BINARY);
   return path;
 }
 
@@ -246,6 +251,68 @@ inline RunResult finishGlyphray(const StartedRun& started) {
 // Runs glyphray to its end.
 inline RunResult runGlyphray(const RunOptions& options) {
   return finishGlyphray(startGlyphray(options));
+}
+
+// A run of any program: the new programs and the tools the tests check
+// their outputs with (POV-Ray, admesh).
+struct ProgramOptions {
+  std::string program;
+  std::vector<std::string> args;  // after the program's name
+  std::string directory = "/tmp";
+  std::string input = "/dev/null";  // the file standard input reads
+  bool unprivileged = false;        // run as user and group 65534 (when we are root)
+  std::optional<std::string> path;  // PATH of the run, when not inherited
+};
+
+struct ProgramRun {
+  int status = -1;  // exit status, or -1 when killed
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs a program to its end, its two output streams into memory. A run
+// that hangs is ended by SIGALRM after four minutes.
+inline ProgramRun runProgram(const ProgramOptions& options) {
+  const int out = memoryFile("");
+  const int err = memoryFile("");
+  std::vector<std::string> argv{options.program};
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  check(pid >= 0, "fork");
+  if (pid == 0) {
+    const int in = ::open(options.input.c_str(), O_RDONLY);
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
+    if (::chdir(options.directory.c_str()) != 0) ::_exit(121);
+    if (options.unprivileged && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 ||
+          ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 ||
+          ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0) {
+        ::_exit(122);
+      }
+    }
+    if (options.path) ::setenv("PATH", options.path->c_str(), 1);
+    ::alarm(240);
+    ::execv(cargv[0], cargv.data());
+    ::_exit(124);
+  }
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  ProgramRun run;
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  for (auto [fd, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
+    ::lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+      text->append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+  }
+  return run;
 }
 
 }  // namespace glyphray::posix_test

@@ -27,48 +27,20 @@ using posix_test::writeFile;
 using scene_test::linesOf;
 using scene_test::sampleScene;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using RunResult = posix_test::ProgramRun;
 
 // Runs `program` with `args` in `directory`; `path` replaces PATH when set.
+// glyphray reads a byte per character from a standard input that is not a
+// terminal, and goes on while it gets bytes other than ESC: /dev/zero.
 RunResult runIn(const std::string& directory, const std::string& program,
                 const std::vector<std::string>& args, const std::string* path = nullptr) {
-  const int out = posix_test::memoryFile("");
-  const int err = posix_test::memoryFile("");
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // glyphray reads a byte per character from a standard input that is
-    // not a terminal, and goes on while it gets bytes other than ESC.
-    const int in = ::open("/dev/zero", O_RDONLY);
-    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
-    if (::chdir(directory.c_str()) != 0) ::_exit(121);
-    if (path != nullptr) ::setenv("PATH", path->c_str(), 1);
-    ::alarm(240);
-    ::execv(cargv[0], cargv.data());
-    ::_exit(124);
-  }
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  RunResult run;
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  for (auto [fd, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
-    ::lseek(fd, 0, SEEK_SET);
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-      text->append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-  }
-  return run;
+  posix_test::ProgramOptions options;
+  options.program = program;
+  options.args = args;
+  options.directory = directory;
+  options.input = "/dev/zero";
+  if (path != nullptr) options.path = *path;
+  return posix_test::runProgram(options);
 }
 
 RunResult glyphscene(const TempDir& dir, const std::vector<std::string>& args,
