@@ -748,6 +748,13 @@ class Reader {
     header_.ySize = static_cast<int>(sizes[1].value);
     header_.bytesPerChar = static_cast<int>(sizes[2].value);
     header_.secondLine = second;
+    // Each size is one byte of the font's header: a field the template
+    // accepts but no byte gives (a sign, 256 and more) is not glyphray's.
+    for (const SceneNumber& size : sizes) {
+      if (size.value < 0 || size.value > 255) {
+        failAt("a size from 0 to 255 (one byte of the font's header) expected");
+      }
+    }
     if (header_.ySize == 0) {
       failAt(
           "Y-size 0: glyphray stops such a font before its first character, so the file "
@@ -777,7 +784,8 @@ class Reader {
     }
     header_.charCount = static_cast<int>(numbers[0].value);
     header_.firstCode = static_cast<int>(numbers[1].value);
-    if (header_.charCount < 1 || header_.charCount > 256 || header_.firstCode > 255) {
+    if (header_.charCount < 1 || header_.charCount > 256 || header_.firstCode < 0 ||
+        header_.firstCode > 255) {
       failAt("a character count of 1 to 256 and a first code of 0 to 255 expected in the header");
     }
   }

@@ -155,9 +155,15 @@ struct BadLine {
 TEST(SceneReaderTest, NamesTheLineAndWhatWasExpected) {
   const std::vector<BadLine> cases = {
       {0, 1, "{'SAMPLE.fnt' is 55 bytes }", "s.dat:1: the header line"},
+      {0, 1, "{'SAMPLE.fnt' is    55 bytes long,   6 characters, starting  @  -1 }",
+       "s.dat:1: a character count of 1 to 256 and a first code of 0 to 255"},
       {0, 2, "{                     X-size=  8 , Y-size=  0 ,   8 bytes/char }",
        "s.dat:2: Y-size 0"},
       {0, 2, "{ X-size=8, Y-size=8 }", "s.dat:2: the header line"},
+      {0, 2, "{                     X-size=  8 , Y-size= -2 ,   8 bytes/char }",
+       "s.dat:2: a size from 0 to 255"},
+      {0, 2, "{                     X-size=256 , Y-size=  8 ,   8 bytes/char }",
+       "s.dat:2: a size from 0 to 255"},
       {0, 3, "x", "s.dat:3: an empty line"},
       {0, 4, "DECLARE Char_42 = {B}", "s.dat:4: \"DECLARE Char_41 = {A}\" (character 1"},
       {0, 5, "   OBJECT ", "s.dat:5: \"   OBJECT\" expected"},
