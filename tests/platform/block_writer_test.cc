@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "base/tool_error.h"
+#include "platform/posix_support.h"
 #include "platform/replacing_file.h"
 
 namespace glyphray {
@@ -17,17 +16,8 @@ namespace {
 
 class BlockWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/block-writer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    unlink(path().c_str());
-    rmdir(folder_.c_str());
-  }
-  std::string path() const { return folder_ + "/out.inc"; }
-  std::string folder_;
+  std::string path() const { return dir_ / "out.inc"; }
+  posix_test::TempDir dir_;
 };
 
 TEST_F(BlockWriterTest, BlocksArriveWholeAndInOrderFromTwoReusedBuffers) {
@@ -51,11 +41,8 @@ TEST_F(BlockWriterTest, BlocksArriveWholeAndInOrderFromTwoReusedBuffers) {
     expected += "tail";
     file.commit();
   }
-  std::ifstream in(path(), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_TRUE(text.str() == expected)
-      << text.str().size() << " bytes, " << expected.size() << " expected";
+  const std::string text = posix_test::readFile(path()).value_or("");
+  EXPECT_TRUE(text == expected) << text.size() << " bytes, " << expected.size() << " expected";
 }
 
 TEST_F(BlockWriterTest, RefusedBlockIsReportedByTheCallsAfterIt) {

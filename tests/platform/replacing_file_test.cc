@@ -7,27 +7,16 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "base/tool_error.h"
+#include "platform/posix_support.h"
 
 namespace glyphray {
 namespace {
 
 class ReplacingFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/replacing-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    for (const std::string& name : names()) unlink((folder_ + "/" + name).c_str());
-    rmdir(folder_.c_str());
-  }
-
   std::set<std::string> names() const {
     std::set<std::string> found;
     DIR* dir = opendir(folder_.c_str());
@@ -40,17 +29,15 @@ class ReplacingFileTest : public ::testing::Test {
   }
 
   std::string read(const std::string& name) const {
-    std::ifstream in(folder_ + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return posix_test::readFile(folder_ + "/" + name).value_or("");
   }
 
   void put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
+    posix_test::writeFile(folder_ + "/" + name, bytes);
   }
 
-  std::string folder_;
+  posix_test::TempDir dir_;
+  const std::string folder_ = dir_.path();
 };
 
 TEST_F(ReplacingFileTest, DestinationAppearsWholeOnlyOnCommit) {
@@ -128,10 +115,7 @@ TEST_F(ReplacingFileTest, TemporaryCanBeNamedForAnotherProgram) {
     EXPECT_EQ(temporary.substr(temporary.size() - 4), ".pov");
     file.write("camera {}");
     file.flush();
-    std::ifstream in(temporary, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "camera {}");
+    EXPECT_EQ(posix_test::readFile(temporary), "camera {}");
   }
   EXPECT_EQ(names(), std::set<std::string>{});
 }
