@@ -147,6 +147,48 @@ inline int memoryFile(std::string_view bytes) {
   return fd;
 }
 
+// The argument vector of a run: `program` and then `args`. Owns its
+// strings, so the pointers stay valid until the exec.
+struct ArgumentVector {
+  ArgumentVector(const std::string& program, const std::vector<std::string>& args)
+      : words{program} {
+    words.insert(words.end(), args.begin(), args.end());
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+  }
+  std::vector<std::string> words;
+  std::vector<char*> pointers;
+};
+
+// In a forked child as root: becomes user and group 65534 for good. Only
+// async-signal-safe calls; false when the system refuses.
+inline bool becomeUnprivileged() {
+  return ::setgroups(0, nullptr) == 0 &&
+         ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) == 0 &&
+         ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) == 0;
+}
+
+// Waits for the child `pid` to end; its wait status.
+inline int waitFor(pid_t pid) {
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  return wstatus;
+}
+
+// Everything written to the in-memory file `fd`, which is then closed.
+inline std::string takeContents(int fd) {
+  std::string text;
+  ::lseek(fd, 0, SEEK_SET);
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
 struct RunOptions {
   std::string directory;          // the working directory of the run
   std::vector<std::string> args;  // after the program's name
@@ -187,11 +229,7 @@ inline StartedRun startGlyphray(const RunOptions& options) {
     check(::pipe2(gone, O_CLOEXEC) == 0, "pipe2");
     ::close(gone[0]);
   }
-  std::vector<std::string> argv{binary};
-  argv.insert(argv.end(), options.args.begin(), options.args.end());
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
+  ArgumentVector argv(binary, options.args);
 
   const pid_t pid = ::fork();
   check(pid >= 0, "fork");
@@ -204,13 +242,7 @@ inline StartedRun startGlyphray(const RunOptions& options) {
     if (::chdir(options.directory.c_str()) != 0) ::_exit(121);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-    if (options.unprivileged && ::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 ||
-          ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 ||
-          ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0) {
-        ::_exit(122);
-      }
-    }
+    if (options.unprivileged && ::geteuid() == 0 && !becomeUnprivileged()) ::_exit(122);
     if (options.maxOpenFiles) {
       const rlimit files{*options.maxOpenFiles, *options.maxOpenFiles};
       if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(123);
@@ -220,7 +252,7 @@ inline StartedRun startGlyphray(const RunOptions& options) {
       if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(125);
     }
     ::alarm(60);
-    ::execv(cargv[0], cargv.data());
+    ::execv(argv.pointers[0], argv.pointers.data());
     ::_exit(124);
   }
   if (in != options.inputFd) ::close(in);
@@ -230,21 +262,11 @@ inline StartedRun startGlyphray(const RunOptions& options) {
 
 // Waits for a started run to end and collects its standard output.
 inline RunResult finishGlyphray(const StartedRun& started) {
-  const pid_t pid = started.pid;
-  const int out = started.out;
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
+  const int wstatus = waitFor(started.pid);
   RunResult result;
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-  ::lseek(out, 0, SEEK_SET);
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = ::read(out, buffer, sizeof buffer)) > 0) {
-    result.output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(out);
+  result.output = takeContents(started.out);
   return result;
 }
 
@@ -275,43 +297,24 @@ struct ProgramRun {
 inline ProgramRun runProgram(const ProgramOptions& options) {
   const int out = memoryFile("");
   const int err = memoryFile("");
-  std::vector<std::string> argv{options.program};
-  argv.insert(argv.end(), options.args.begin(), options.args.end());
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
+  ArgumentVector argv(options.program, options.args);
   const pid_t pid = ::fork();
   check(pid >= 0, "fork");
   if (pid == 0) {
     const int in = ::open(options.input.c_str(), O_RDONLY);
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
     if (::chdir(options.directory.c_str()) != 0) ::_exit(121);
-    if (options.unprivileged && ::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 ||
-          ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 ||
-          ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0) {
-        ::_exit(122);
-      }
-    }
+    if (options.unprivileged && ::geteuid() == 0 && !becomeUnprivileged()) ::_exit(122);
     if (options.path) ::setenv("PATH", options.path->c_str(), 1);
     ::alarm(240);
-    ::execv(cargv[0], cargv.data());
+    ::execv(argv.pointers[0], argv.pointers.data());
     ::_exit(124);
   }
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
+  const int wstatus = waitFor(pid);
   ProgramRun run;
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  for (auto [fd, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
-    ::lseek(fd, 0, SEEK_SET);
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-      text->append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-  }
+  run.out = takeContents(out);
+  run.err = takeContents(err);
   return run;
 }
 
