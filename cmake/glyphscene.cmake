@@ -4,9 +4,11 @@
 include(GNUInstallDirs)
 
 find_package(Threads REQUIRED)
-# BlockWriter is an operating-system piece, but only glyphscene's large
-# outputs use it, so it is built here with the thread library it needs.
+# BlockReader and BlockWriter are operating-system pieces, but only
+# glyphscene's large inputs and outputs use them, so they are built here with
+# the thread library they need.
 add_library(glyphscene_core STATIC
+  src/platform/block_reader.cc
   src/platform/block_writer.cc
   src/scene/scene_reader.cc
   src/scene/pov_glyph_writer.cc
@@ -39,8 +41,10 @@ if(GLYPHRAY_TESTS)
   find_package(GTest REQUIRED)
   find_package(ZLIB REQUIRED)
   add_executable(glyphscene_tests
+    tests/platform/block_reader_test.cc
     tests/platform/block_writer_test.cc
     tests/scene/scene_reader_test.cc
+    tests/scene/pov_glyph_writer_test.cc
     tests/scene/text_layout_test.cc
     tests/scene/mesh_builder_test.cc
     tests/scene/pov_scene_writer_test.cc

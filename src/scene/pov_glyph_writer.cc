@@ -1,5 +1,6 @@
 #include "scene/pov_glyph_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace glyphray {
@@ -42,6 +43,33 @@ char* appendPrimitiveVector(char* at, const SceneNumber* numbers) {
   return at;
 }
 
+// A triangle's line at `at`, corner by corner, `number(i)` giving the
+// primitive's number i (x, y, z of each corner); returns its end.
+// (Corners spelled out: each number's place is then known when compiled.)
+template <typename Number>
+char* writeTriangle(char* at, Number number) {
+  const auto corner = [&at](const SceneNumber& x, const SceneNumber& y, const SceneNumber& z,
+                            const char(&after)[4]) {
+    at = appendNumber(at, x);
+    *at++ = ',';
+    at = appendNumber(at, y);
+    *at++ = ',';
+    at = appendNumber(at, z);
+    std::memcpy(at, after, 3);
+    at += 3;
+  };
+  std::memcpy(at, "    triangle{<", 14);
+  at += 14;
+  corner(number(0), number(1), number(2), ">,<");
+  corner(number(3), number(4), number(5), ">,<");
+  corner(number(6), number(7), number(8), ">}\n");
+  return at;
+}
+
+// The longest triangle line: five-byte numbers (a field of the scene file
+// each) and the room appendNumber's last move takes past its end.
+constexpr std::size_t kLongestTriangle = 14 + 9 * 5 + 6 + 3 * 3 + kPrimitiveTextReadable;
+
 // A primitive's line at `at`, as POV-Ray 3.7 writes the same object;
 // returns its end.
 char* writePrimitive(char* at, const ScenePrimitive& primitive) {
@@ -64,13 +92,7 @@ char* writePrimitive(char* at, const ScenePrimitive& primitive) {
       break;
     case PrimitiveKind::kSquare:
     case PrimitiveKind::kBoxFace:
-      at = append(at, "    triangle{");
-      at = appendPrimitiveVector(at, n);
-      *at++ = ',';
-      at = appendPrimitiveVector(at, n + 3);
-      *at++ = ',';
-      at = appendPrimitiveVector(at, n + 6);
-      break;
+      return writeTriangle(at, [n](std::size_t i) -> const SceneNumber& { return n[i]; });
   }
   return append(at, "}\n");
 }
@@ -114,6 +136,24 @@ void PovGlyphWriter::primitives(const ScenePrimitive* run, std::size_t count) {
     // reserved stretch with room to spare.
     char* const start = out_.reserve(TextOut::kLargestPiece);
     out_.advance(static_cast<std::size_t>(writePrimitive(start, *primitive) - start));
+  }
+}
+
+void PovGlyphWriter::boxFaces(const BoxFaceLine* run, std::size_t count) {
+  if (!writing_) return;
+  // Lines are gathered a reserved stretch at a time, as many as it holds.
+  constexpr std::size_t kLinesPerStretch = TextOut::kLargestPiece / kLongestTriangle;
+  for (const BoxFaceLine* line = run; line != run + count;) {
+    const BoxFaceLine* const end =
+        line + std::min(kLinesPerStretch, static_cast<std::size_t>(run + count - line));
+    char* const start = out_.reserve(TextOut::kLargestPiece);
+    char* at = start;
+    for (; line != end; ++line) {
+      at = writeTriangle(at, [line](std::size_t i) -> const SceneNumber& {
+        return i % 3 == 2 ? line->shape->z[i / 3] : *line->xy[i / 3 * 2 + i % 3];
+      });
+    }
+    out_.advance(static_cast<std::size_t>(at - start));
   }
 }
 

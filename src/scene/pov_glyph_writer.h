@@ -24,6 +24,7 @@ class PovGlyphWriter : public SceneVisitor {
   void glyphStart(const GlyphStart& glyph) override;
   void primitive(const ScenePrimitive& primitive) override;
   void primitives(const ScenePrimitive* run, std::size_t count) override;
+  void boxFaces(const BoxFaceLine* run, std::size_t count) override;
   void glyphEnd(const GlyphEnd& glyph) override;
 
  private:
@@ -51,6 +52,9 @@ class PovIncludeWriter : public SceneVisitor {
   void primitive(const ScenePrimitive& primitive) override { glyphs_.primitive(primitive); }
   void primitives(const ScenePrimitive* run, std::size_t count) override {
     glyphs_.primitives(run, count);
+  }
+  void boxFaces(const BoxFaceLine* run, std::size_t count) override {
+    glyphs_.boxFaces(run, count);
   }
   void glyphEnd(const GlyphEnd& glyph) override { glyphs_.glyphEnd(glyph); }
   void finish(const SceneSummary& summary) override;

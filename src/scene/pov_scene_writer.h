@@ -58,6 +58,9 @@ class PovSceneWriter : public SceneVisitor {
   void primitives(const ScenePrimitive* run, std::size_t count) override {
     glyphs_.primitives(run, count);
   }
+  void boxFaces(const BoxFaceLine* run, std::size_t count) override {
+    glyphs_.boxFaces(run, count);
+  }
   void glyphEnd(const GlyphEnd& glyph) override;
   // Writes the camera, the lights, the floor and the placed characters;
   // codes without a declared object are left out (gaps).

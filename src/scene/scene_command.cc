@@ -114,6 +114,9 @@ class FanOut : public SceneVisitor {
   void primitives(const ScenePrimitive* run, std::size_t count) override {
     for (SceneVisitor* v : visitors_) v->primitives(run, count);
   }
+  void boxFaces(const BoxFaceLine* run, std::size_t count) override {
+    for (SceneVisitor* v : visitors_) v->boxFaces(run, count);
+  }
   void glyphEnd(const GlyphEnd& glyph) override {
     for (SceneVisitor* v : visitors_) v->glyphEnd(glyph);
   }
@@ -129,6 +132,7 @@ class FanOut : public SceneVisitor {
 class DeclaredCodes : public SceneVisitor {
  public:
   void primitives(const ScenePrimitive* /*run*/, std::size_t /*count*/) override {}
+  void boxFaces(const BoxFaceLine* /*run*/, std::size_t /*count*/) override {}
   void glyphEnd(const GlyphEnd& glyph) override { codes.set(static_cast<std::size_t>(glyph.code)); }
   void finish(const SceneSummary& done) override { summary = done; }
   std::bitset<256> codes;

@@ -1,22 +1,18 @@
 #include "scene/scene_reader.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "base/tool_error.h"
-#include "platform/replacing_file.h"
+#include "platform/block_reader.h"
 
 namespace glyphray {
 namespace {
 
-// Input is read in blocks of this size; a line never spans more than one.
+// Input is read in blocks of this size.
 constexpr std::size_t kReadBlock = 1 << 20;
-static_assert(kReadBlock > 2 * kMaxSceneLine);
 
 // Text for messages: printable ASCII as it is, other bytes as \xHH.
 std::string shown(std::string_view text, std::size_t limit = 100) {
@@ -41,10 +37,8 @@ std::string shown(std::string_view text, std::size_t limit = 100) {
 // may lack its line end.
 class LineSource {
  public:
-  LineSource(int fd, const std::string& name) : fd_(fd), name_(name) {
-    storage_ = std::make_unique<char[]>(kReadBlock);
-    data_ = storage_.get();
-  }
+  LineSource(int fd, const std::string& name)
+      : name_(name), reader_(std::make_unique<BlockReader>(fd, name, kReadBlock, kMaxSceneLine)) {}
   LineSource(std::string_view bytes, const std::string& name) : name_(name) {
     data_ = bytes.data();
     end_ = bytes.size();
@@ -98,30 +92,18 @@ class LineSource {
                     std::to_string(kMaxSceneLine) + " bytes expected");
   }
 
+  // The line begun and not ended goes along with the next block.
   void refill() {
-    std::size_t kept = end_ - begin_;
-    std::memmove(storage_.get(), storage_.get() + begin_, kept);
+    const std::string_view got = reader_->next(buffered());
+    data_ = got.data();
     begin_ = 0;
-    end_ = kept;
-    while (end_ < kReadBlock) {
-      ssize_t got = ::read(fd_, storage_.get() + end_, kReadBlock - end_);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw ToolError(describeFileError(name_, errno));
-      }
-      if (got == 0) {
-        atEnd_ = true;
-        break;
-      }
-      end_ += static_cast<std::size_t>(got);
-      break;
-    }
+    end_ = got.size();
+    atEnd_ = reader_->atEnd();
   }
 
-  int fd_ = -1;
   const std::string& name_;
-  std::unique_ptr<char[]> storage_;
-  const char* data_ = nullptr;
+  std::unique_ptr<BlockReader> reader_;  // none for a scene held in memory
+  const char* data_ = "";
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;
@@ -479,18 +461,21 @@ class BoxLines {
     // Offsets of corners 2 and 3 from corner 1 in halves (dx2, dy2, dx3,
     // dy3), for a first triangle and for a second.
     std::array<std::array<int, 4>, 2> shape{};
-    std::array<SceneNumber, 3> z{};
+    // What the line is, for a first triangle and for a second.
+    std::array<BoxFaceShape, 2> facts{};
   };
 
   // The one text of a corner field for a value: the field's five bytes as
   // a word with zero bytes after them (all bits set, which no field
-  // matches, for a value no field can show), where the number's text
-  // starts in the field, its length and its value.
+  // matches, for a value no field can show), and the number it reads as.
+  // The number's text is in `bytes`, so a Text stays where it was made.
   struct Text {
+    Text() = default;
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
     std::uint64_t field = 0;
-    std::size_t start = 0;
-    std::size_t length = 0;
-    double value = 0;
+    char bytes[kPrimitiveTextReadable] = {};
+    SceneNumber number;
   };
 
   static const BoxLines& get() {
@@ -571,7 +556,8 @@ class BoxLines {
       fast.face = box.face;
       fast.second = box.second;
       fast.planar = box.face == BoxFace::kFront || box.face == BoxFace::kBack;
-      fast.z = box.z;
+      fast.facts[0] = {box.face, false, box.z};
+      fast.facts[1] = {box.face, true, box.z};
       for (int second = 0; second < 2; ++second) {
         if (!shapeOf(box.face, second != 0, fast.shape[static_cast<std::size_t>(second)])) return;
       }
@@ -620,9 +606,8 @@ class BoxLines {
       char word[8] = {};
       std::memcpy(word, written.data(), kFieldWidth);
       text.field = load(word);
-      text.start = kFieldWidth - number.size();
-      text.length = number.size();
-      text.value = read.value;
+      std::memcpy(text.bytes, number.data(), number.size());
+      text.number = {std::string_view(text.bytes, number.size()), read.value};
     }
     usable_ = true;
   }
@@ -1014,19 +999,18 @@ class Reader {
   // general way.
   void readBoxRun() {
     std::size_t count = 0;
-    while (readBoxLine(run_[count], runTemplates_[count])) {
+    while (readBoxLine(run_[count])) {
       if (++count == run_.size()) {
-        visitor_.primitives(run_.data(), count);
+        visitor_.boxFaces(run_.data(), count);
         count = 0;
       }
     }
-    if (count > 0) visitor_.primitives(run_.data(), count);
+    if (count > 0) visitor_.boxFaces(run_.data(), count);
   }
 
-  // The next line as a box face into `primitive`, when it passes; false
-  // (and nothing read) otherwise. `slotTemplate` is the template whose
-  // fixed facts `primitive` holds already, if any.
-  bool readBoxLine(ScenePrimitive& primitive, const void*& slotTemplate) {
+  // The next line as a box face into `face`, when it passes; false (and
+  // nothing read) otherwise.
+  bool readBoxLine(BoxFaceLine& face) {
     const BoxLines& box = BoxLines::get();
     const std::string_view rest = lines_.buffered();
     if (rest.size() < BoxLines::kLength + 2) return false;
@@ -1055,27 +1039,9 @@ class Reader {
     if (differ != 0 || !pairs(t->face, second, h)) return false;
 
     lines_.skipLine(step);
-    primitive.line = lines_.number();
-    primitive.secondOfPair = second;
-    // What a template fixes is set once while a slot of run_ keeps it.
-    if (slotTemplate != t) {
-      slotTemplate = t;
-      primitive.kind = PrimitiveKind::kBoxFace;
-      primitive.face = t->face;
-      primitive.scaleFirst = true;
-      for (std::size_t corner = 0; corner < 3; ++corner) {
-        primitive.number[corner * 3 + 2] = t->z[corner];
-      }
-    }
-    for (std::size_t corner = 0; corner < 3; ++corner) {
-      for (std::size_t axis = 0; axis < 2; ++axis) {
-        const std::size_t i = corner * 2 + axis;
-        SceneNumber& number = primitive.number[corner * 3 + axis];
-        number.text =
-            std::string_view(p + BoxLines::kCornerAt[i] + texts[i]->start, texts[i]->length);
-        number.value = texts[i]->value;
-      }
-    }
+    face.line = lines_.number();
+    face.shape = &t->facts[second];
+    for (std::size_t i = 0; i < BoxLines::kCorners; ++i) face.xy[i] = &texts[i]->number;
     ++summary_.primitives;
     return true;
   }
@@ -1089,8 +1055,7 @@ class Reader {
   Family family_ = Family::kNone;
   long familyLine_ = 0;
   ScenePrimitive primitive_;
-  std::array<ScenePrimitive, 32> run_;          // box face lines on their way to the visitor
-  std::array<const void*, 32> runTemplates_{};  // the BoxLines template each slot holds
+  std::array<BoxFaceLine, 32> run_;  // box face lines on their way to the visitor
   std::array<SceneNumber, 6> fields_;
   bool pairOpen_ = false;
   BoxFace pairFace_ = BoxFace::kNone;
@@ -1099,6 +1064,20 @@ class Reader {
 };
 
 }  // namespace
+
+ScenePrimitive primitiveOf(const BoxFaceLine& line) {
+  ScenePrimitive primitive;
+  primitive.kind = PrimitiveKind::kBoxFace;
+  primitive.face = line.shape->face;
+  primitive.secondOfPair = line.shape->secondOfPair;
+  primitive.line = line.line;
+  for (std::size_t corner = 0; corner < 3; ++corner) {
+    primitive.number[corner * 3] = *line.xy[corner * 2];
+    primitive.number[corner * 3 + 1] = *line.xy[corner * 2 + 1];
+    primitive.number[corner * 3 + 2] = line.shape->z[corner];
+  }
+  return primitive;
+}
 
 void readScene(int fd, const std::string& name, SceneVisitor& visitor, SceneReading reading) {
   LineSource lines(fd, name);

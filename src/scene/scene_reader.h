@@ -64,6 +64,28 @@ struct ScenePrimitive {
   long line = 0;
 };
 
+// What a box face line's template fixes: the face, whether the line is the
+// second triangle of its pair, and the z of its three corners.
+struct BoxFaceShape {
+  BoxFace face = BoxFace::kNone;
+  bool secondOfPair = false;
+  std::array<SceneNumber, 3> z;
+};
+
+// A box face line as the reader's quick way takes it: the ScenePrimitive
+// (kind kBoxFace) it stands for, given by reference instead of by copies of
+// its numbers, since box face lines are nearly all of a box-mode file. The
+// shape and numbers live as long as the program, with
+// kPrimitiveTextReadable bytes readable from each text as ever.
+struct BoxFaceLine {
+  const BoxFaceShape* shape = nullptr;
+  std::array<const SceneNumber*, 6> xy{};  // x and y of the corners in the order written
+  long line = 0;
+};
+
+// The ScenePrimitive that `line` stands for.
+ScenePrimitive primitiveOf(const BoxFaceLine& line);
+
 // One declared object: DECLARE Char_XX = {c}.
 struct GlyphStart {
   int code = 0;              // the code named by Char_XX, 0 to 255
@@ -101,6 +123,15 @@ class SceneVisitor {
   // primitive() takes one at a time, and by default passes to it.
   virtual void primitives(const ScenePrimitive* run, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) primitive(run[i]);
+  }
+  // Box face lines that follow one another in one glyph, as the quick way
+  // reads them (see SceneReading): what primitives() takes, and by default
+  // passes to it.
+  virtual void boxFaces(const BoxFaceLine* run, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const ScenePrimitive primitive = primitiveOf(run[i]);
+      primitives(&primitive, 1);
+    }
   }
   virtual void glyphEnd(const GlyphEnd& /*glyph*/) {}
   virtual void finish(const SceneSummary& /*summary*/) {}

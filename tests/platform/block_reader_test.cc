@@ -1,0 +1,88 @@
+#include "platform/block_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "base/tool_error.h"
+#include "platform/posix_support.h"
+
+namespace glyphray {
+namespace {
+
+// Reads `fd` as LineSource does, carrying each text's last `keep` bytes
+// (fewer where the text is shorter) into the next one; returns what it saw
+// in order, each byte once, and checks that every carry comes back first.
+std::string readAll(int fd, std::size_t block, std::size_t carry, std::size_t keep) {
+  BlockReader reader(fd, "in.dat", block, carry);
+  std::string seen;
+  std::string carried;
+  std::string_view text = reader.next({});
+  for (;;) {
+    EXPECT_EQ(text.substr(0, carried.size()), carried);
+    const bool end = reader.atEnd();
+    const std::size_t kept = end ? 0 : std::min(keep, text.size());
+    seen.append(text.substr(0, text.size() - kept));
+    if (end) return seen;
+    carried = std::string(text.substr(text.size() - kept));
+    text = reader.next(text.substr(text.size() - kept));
+  }
+}
+
+std::string pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>('a' + i * 7 % 26 + i / 26 % 3);
+  return bytes;
+}
+
+TEST(BlockReaderTest, GivesEveryByteOnceWithItsCarryFromFilesAndPipes) {
+  posix_test::TempDir dir;
+  // Sizes around the block of 16: an empty input, one short block, whole
+  // blocks (the thread starts after the first), and many of them.
+  for (std::size_t size : {0u, 5u, 16u, 17u, 48u, 5000u}) {
+    for (std::size_t keep : {0u, 3u, 8u}) {
+      SCOPED_TRACE("size " + std::to_string(size) + ", keep " + std::to_string(keep));
+      const std::string bytes = pattern(size);
+      posix_test::writeFile(dir / "in.dat", bytes);
+      const int fd = open((dir / "in.dat").c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(readAll(fd, 16, 8, keep), bytes);
+      close(fd);
+
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      std::thread writer([&] {
+        // Pieces of 7 bytes: reads come back short, as from a pipe.
+        for (std::size_t at = 0; at < bytes.size(); at += 7) {
+          const std::string_view piece = std::string_view(bytes).substr(at, 7);
+          if (write(ends[1], piece.data(), piece.size()) < 0) break;
+        }
+        close(ends[1]);
+      });
+      EXPECT_EQ(readAll(ends[0], 16, 8, keep), bytes);
+      writer.join();
+      close(ends[0]);
+    }
+  }
+}
+
+TEST(BlockReaderTest, ReadErrorNamesTheInput) {
+  posix_test::TempDir dir;
+  const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  BlockReader reader(fd, "in.dat", 16, 8);
+  try {
+    reader.next({});
+    ADD_FAILURE() << "a folder read as a file";
+  } catch (const ToolError& error) {
+    EXPECT_STREQ(error.what(), "in.dat: Is a directory");
+  }
+  close(fd);
+}
+
+}  // namespace
+}  // namespace glyphray
