@@ -12,7 +12,7 @@ namespace glyphray {
 namespace {
 
 // Input is read in blocks of this size.
-constexpr std::size_t kReadBlock = 1 << 20;
+constexpr std::size_t kReadBlock = 1 << 21;
 
 // Text for messages: printable ASCII as it is, other bytes as \xHH.
 std::string shown(std::string_view text, std::size_t limit = 100) {
@@ -439,7 +439,7 @@ bool unitSquareShape(BoxFace face, bool second, const int* h) {
 // templates. A triangle of a face has one shape, so its first corner and
 // its template tell all six corner fields; each field is the one text a
 // field may show for its value. So a line is checked by its length, its
-// literal bytes in eleven masked words, and its six fields against the
+// literal bytes in six masked chunks, and its six fields against the
 // texts of the values that its first corner and its shape give. A line
 // that fails any of these goes the general way, which accepts it or says
 // what is wrong with it. The tables are made from the templates, the field
@@ -448,13 +448,17 @@ bool unitSquareShape(BoxFace face, bool second, const int* h) {
 class BoxLines {
  public:
   static constexpr std::size_t kLength = 88;  // without the line end
-  static constexpr std::size_t kWords = kLength / 8;
+  // The line's bytes are compared sixteen at a time, the last chunk
+  // overlapping the one before; the compiler uses the machine's vector
+  // instructions for them where it has any.
+  using Chunk = std::uint64_t __attribute__((vector_size(16)));
+  static constexpr std::array<std::size_t, 6> kChunkAt = {0, 16, 32, 48, 64, kLength - 16};
   static constexpr std::size_t kCorners = 6;  // x and y of three corners
   static constexpr std::size_t kFieldWidth = 5;
 
   struct Template {
-    std::array<std::uint64_t, kWords> bytes{};
-    std::array<std::uint64_t, kWords> mask{};
+    std::array<Chunk, kChunkAt.size()> bytes{};
+    std::array<Chunk, kChunkAt.size()> mask{};
     BoxFace face = BoxFace::kNone;
     bool second = false;
     bool planar = false;  // first or second by order, not by its z values
@@ -519,12 +523,18 @@ class BoxLines {
   // The field's five bytes of the word load() gives at its start.
   std::uint64_t fieldMask() const { return fieldMask_; }
 
+  static Chunk loadChunk(const char* at) {
+    Chunk chunk;
+    std::memcpy(&chunk, at, sizeof chunk);
+    return chunk;
+  }
+
   static bool literalMatch(const char* line, const Template& t) {
-    std::uint64_t differ = 0;
-    for (std::size_t i = 0; i < kWords; ++i) {
-      differ |= (load(line + i * 8) ^ t.bytes[i]) & t.mask[i];
+    Chunk differ = {0, 0};
+    for (std::size_t i = 0; i < kChunkAt.size(); ++i) {
+      differ |= (loadChunk(line + kChunkAt[i]) ^ t.bytes[i]) & t.mask[i];
     }
-    return differ == 0;
+    return (differ[0] | differ[1]) == 0;
   }
 
  private:
@@ -549,9 +559,9 @@ class BoxLines {
         mask.replace(at, kFieldWidth, kFieldWidth, '\0');
       }
       Template& fast = templates_[t];
-      for (std::size_t i = 0; i < kWords; ++i) {
-        fast.bytes[i] = load(pattern.data() + i * 8);
-        fast.mask[i] = load(mask.data() + i * 8);
+      for (std::size_t i = 0; i < kChunkAt.size(); ++i) {
+        fast.bytes[i] = loadChunk(pattern.data() + kChunkAt[i]);
+        fast.mask[i] = loadChunk(mask.data() + kChunkAt[i]);
       }
       fast.face = box.face;
       fast.second = box.second;
@@ -998,8 +1008,9 @@ class Reader {
   // leaves the first other line, and any line whose checks fail, to the
   // general way.
   void readBoxRun() {
+    const BoxLines& box = BoxLines::get();
     std::size_t count = 0;
-    while (readBoxLine(run_[count])) {
+    while (readBoxLine(box, run_[count])) {
       if (++count == run_.size()) {
         visitor_.boxFaces(run_.data(), count);
         count = 0;
@@ -1010,8 +1021,7 @@ class Reader {
 
   // The next line as a box face into `face`, when it passes; false (and
   // nothing read) otherwise.
-  bool readBoxLine(BoxFaceLine& face) {
-    const BoxLines& box = BoxLines::get();
+  bool readBoxLine(const BoxLines& box, BoxFaceLine& face) {
     const std::string_view rest = lines_.buffered();
     if (rest.size() < BoxLines::kLength + 2) return false;
     const char* const p = rest.data();
