@@ -9,6 +9,7 @@ find_package(Threads REQUIRED)
 # the thread library they need.
 add_library(glyphscene_core STATIC
   src/platform/block_reader.cc
+  src/platform/mapped_window.cc
   src/platform/block_writer.cc
   src/scene/scene_reader.cc
   src/scene/pov_glyph_writer.cc

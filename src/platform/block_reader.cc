@@ -1,7 +1,9 @@
 #include "platform/block_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -14,6 +16,15 @@ namespace glyphray {
 
 BlockReader::BlockReader(int fd, std::string name, std::size_t block, std::size_t carry)
     : fd_(fd), name_(std::move(name)), block_(block), carry_(carry) {
+  // Each window overlaps the one before by the carry, rounded to pages, so
+  // a window of less than two pages beyond the carry might not move on.
+  struct stat status = {};
+  if (fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+      block_ >= 2 * MappedWindow::pageSize()) {
+    mapped_ = true;
+    fileSize_ = static_cast<std::size_t>(status.st_size);
+    return;
+  }
   for (Buffer& buffer : buffers_) buffer.bytes = std::make_unique<char[]>(carry_ + block_);
 }
 
@@ -29,42 +40,63 @@ BlockReader::~BlockReader() {
 std::string_view BlockReader::next(std::string_view carry) {
   if (carry.size() > carry_) throw std::logic_error("BlockReader: carry larger than its room");
   if (atEnd_) return carry;
-  const std::size_t other = held_ ^ std::size_t{started_};
-  Buffer& next = buffers_[other];
+  if (mapped_ && started_) {
+    const MappedWindow& held = windows_[held_];
+    if (held.offset() + held.size() == fileSize_) {
+      atEnd_ = true;
+      return carry;
+    }
+  }
   if (thread_.joinable()) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !filling_; });
+    changed_.wait(lock, [this] { return !preparing_; });
     if (failure_) std::rethrow_exception(failure_);
+  } else if (mapped_ && !started_) {
+    // A file system that cannot map files is read instead.
+    try {
+      prepare();
+    } catch (const ToolError&) {
+      mapped_ = false;
+      for (Buffer& buffer : buffers_) buffer.bytes = std::make_unique<char[]>(carry_ + block_);
+      prepare();
+    }
   } else {
-    fill(next);
+    prepare();
   }
+  const std::string_view text = mapped_ ? takeWindow(carry) : takeBuffer(carry);
   started_ = true;
-  char* const start = next.bytes.get() + carry_ - carry.size();
-  // The carry may lie in the buffer given before, which is only handed to
-  // the thread after this copy.
-  std::memmove(start, carry.data(), carry.size());
-  held_ = other;
-  atEnd_ = next.last;
-  // A read that fills a whole block suggests that more will follow: from
-  // then on, the next block is read while the caller goes through this one.
-  if (!atEnd_ && !alone_ && next.size == block_ && !thread_.joinable()) {
+
+  const bool more = mapped_ ? nextWindow_ < fileSize_ : !atEnd_;
+  // A read that fills a whole block suggests that more will follow, as a
+  // file too large for one window says it: from then on, the next block is
+  // made ready while the caller goes through this one.
+  if (more && !alone_ && !thread_.joinable() && (mapped_ || buffers_[held_].size == block_)) {
     try {
       thread_ = std::thread(&BlockReader::run, this);
     } catch (const std::system_error&) {
       alone_ = true;
     }
   }
-  if (!atEnd_ && thread_.joinable()) {
+  if (more && thread_.joinable()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      filling_ = true;
+      preparing_ = true;
     }
     changed_.notify_all();
   }
-  return std::string_view(start, carry.size() + next.size);
+  return text;
 }
 
-void BlockReader::fill(Buffer& buffer) {
+void BlockReader::prepare() {
+  const std::size_t other = started_ ? held_ ^ 1 : 0;
+  if (mapped_) {
+    // The window given back last goes first: two are mapped at most.
+    windows_[other] = MappedWindow();
+    windows_[other] =
+        MappedWindow(fd_, nextWindow_, std::min(block_ + carry_, fileSize_ - nextWindow_), name_);
+    return;
+  }
+  Buffer& buffer = buffers_[other];
   for (;;) {
     const ssize_t got = ::read(fd_, buffer.bytes.get() + carry_, block_);
     if (got < 0) {
@@ -77,24 +109,53 @@ void BlockReader::fill(Buffer& buffer) {
   }
 }
 
+std::string_view BlockReader::takeBuffer(std::string_view carry) {
+  const std::size_t other = started_ ? held_ ^ 1 : 0;
+  Buffer& next = buffers_[other];
+  char* const start = next.bytes.get() + carry_ - carry.size();
+  // The carry lies in the buffer held before, which is only handed to the
+  // thread after this copy.
+  if (!carry.empty()) std::memmove(start, carry.data(), carry.size());
+  held_ = other;
+  atEnd_ = next.last;
+  return std::string_view(start, carry.size() + next.size);
+}
+
+std::string_view BlockReader::takeWindow(std::string_view carry) {
+  const std::size_t other = started_ ? held_ ^ 1 : 0;
+  // The carry is already in the next window, which begins at or before it;
+  // only its place in the file is needed.
+  std::size_t from = 0;
+  if (started_) {
+    const MappedWindow& held = windows_[held_];
+    from = held.offset() + held.size() - carry.size();
+  }
+  const MappedWindow& next = windows_[other];
+  held_ = other;
+  const std::size_t end = next.offset() + next.size();
+  nextWindow_ = end == fileSize_
+                    ? fileSize_
+                    : (end - carry_) / MappedWindow::pageSize() * MappedWindow::pageSize();
+  return std::string_view(next.data() + (from - next.offset()), end - from);
+}
+
 void BlockReader::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return filling_ || stopping_; });
+    changed_.wait(lock, [this] { return preparing_ || stopping_; });
     if (stopping_) return;
-    // The caller holds held_ while this one fills; it waits for the end of
-    // the filling before it touches either again.
-    Buffer& buffer = buffers_[held_ ^ 1];
+    // The caller holds held_ while this one prepares the other; it waits
+    // for the end of the preparing before it touches either again.
     lock.unlock();
     std::exception_ptr failure;
     try {
-      fill(buffer);
+      prepare();
     } catch (...) {
       failure = std::current_exception();
     }
     lock.lock();
     failure_ = failure;
-    filling_ = false;
+    preparing_ = false;
     changed_.notify_all();
   }
 }

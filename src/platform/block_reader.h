@@ -1,10 +1,13 @@
-// Reading an input's blocks on a thread of its own.
+// Reading an input block by block, the next block made ready on a thread of
+// its own.
 //
 // A program that goes through a large input block by block can go on with
-// one block while the kernel copies the next one out of the file. The
-// caller holds one block and the thread fills the other, so memory stays
-// two blocks whatever the input's size. An input that fits in its first
-// block never starts a thread.
+// one block while the next one is made ready. A regular file is mapped into
+// memory a window at a time (see MappedWindow), which spares copying its
+// bytes; anything else (a pipe, a device) is read into two buffers in
+// turn. Either way the caller holds one block while the thread readies the
+// other, so memory stays two blocks whatever the input's size, and an
+// input that fits in its first block never starts a thread.
 #pragma once
 
 #include <condition_variable>
@@ -16,6 +19,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/mapped_window.h"
+
 namespace glyphray {
 
 class BlockReader {
@@ -24,7 +29,7 @@ class BlockReader {
   // messages. At most `carry` bytes are carried from a block into the next
   // (see next()).
   BlockReader(int fd, std::string name, std::size_t block, std::size_t carry);
-  // Stops the thread; a block being read is waited for.
+  // Stops the thread; a block being made ready is waited for.
   ~BlockReader();
 
   BlockReader(const BlockReader&) = delete;
@@ -32,41 +37,48 @@ class BlockReader {
 
   // `carry` (at most the carry size given, and either empty or the end of
   // the text the last call returned) followed by the next bytes of the
-  // input, at most one block of them, in one piece; only `carry` at the end
-  // of the input. The text stays valid until the next call. Throws ToolError
-  // ("NAME: cause") when the input cannot be read.
+  // input, at most about one block of them, in one piece; only `carry` at
+  // the end of the input. The text stays valid until the next call. Throws
+  // ToolError ("NAME: cause") when the input cannot be read.
   std::string_view next(std::string_view carry);
 
-  // Whether the input's end has been reached: a call to next() gives no
-  // bytes beyond its carry.
+  // Whether the input's end has been reached: the last call to next() gave
+  // no bytes beyond its carry.
   bool atEnd() const { return atEnd_; }
 
  private:
-  // One buffer: room for the carry, then the block.
+  // One block of a read input: room for the carry, then the block.
   struct Buffer {
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;  // bytes read into the block
     bool last = false;     // the input ended with them
   };
 
-  // Reads into `buffer` what one read() gives, retrying an interrupted one.
-  void fill(Buffer& buffer);
+  // Makes the block after the held one ready: reads it into the other
+  // buffer, or maps the window that follows; on the thread or the caller's.
+  void prepare();
+  std::string_view takeBuffer(std::string_view carry);
+  std::string_view takeWindow(std::string_view carry);
   void run();
 
   const int fd_;
   const std::string name_;
   const std::size_t block_;
   const std::size_t carry_;
+  bool mapped_ = false;
+  std::size_t fileSize_ = 0;    // of a mapped file, when it was opened
+  std::size_t nextWindow_ = 0;  // where the window after the held one starts
   Buffer buffers_[2];
-  std::size_t held_ = 0;  // the buffer the caller holds; the other one fills
-  bool atEnd_ = false;
+  MappedWindow windows_[2];
+  std::size_t held_ = 0;  // the block the caller holds; the other one is made ready
   bool started_ = false;  // next() has been called
+  bool atEnd_ = false;
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool filling_ = false;  // the thread has a buffer to fill
+  bool preparing_ = false;  // the thread has a block to make ready
   bool stopping_ = false;
-  bool alone_ = false;  // no thread: blocks are read by the caller
+  bool alone_ = false;  // no thread: blocks are made ready by the caller
   std::exception_ptr failure_;
   std::thread thread_;
 };

@@ -27,9 +27,7 @@ std::array<volatile sig_atomic_t, kMaxLive> live_used;
 constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void removeTemporariesAndDie(int signal_number) {
-  for (std::size_t i = 0; i < kMaxLive; ++i) {
-    if (live_used[i]) unlink(live_paths[i]);
-  }
+  removeTemporariesAtOnce();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -79,6 +77,12 @@ mode_t newFileMode() {
 }
 
 }  // namespace
+
+void removeTemporariesAtOnce() {
+  for (std::size_t i = 0; i < kMaxLive; ++i) {
+    if (live_used[i]) unlink(live_paths[i]);
+  }
+}
 
 std::string describeFileError(const std::string& path, int error_number) {
   return path + ": " + std::strerror(error_number);

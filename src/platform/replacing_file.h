@@ -51,6 +51,10 @@ class ReplacingFile {
   bool committed_ = false;
 };
 
+// Removes the temporaries of every ReplacingFile not yet committed, for a
+// signal handler about to end the process: safe to call from one.
+void removeTemporariesAtOnce();
+
 // Whether `a` and `b` name one existing file (the same device and inode,
 // through links, letter case or other spellings). False when either does
 // not exist.

@@ -11,8 +11,9 @@
 namespace glyphray {
 namespace {
 
-// Input is read in blocks of this size.
-constexpr std::size_t kReadBlock = 1 << 21;
+// Input comes in blocks of this size (see BlockReader); a line begun in one
+// is carried into the next.
+constexpr std::size_t kReadBlock = 1 << 20;
 
 // Text for messages: printable ASCII as it is, other bytes as \xHH.
 std::string shown(std::string_view text, std::size_t limit = 100) {

@@ -4,7 +4,7 @@
 // glyphray writes: two header comment lines, then one declared object per
 // character with its primitive lines inside a union. Anything else stops the
 // reading with a ToolError "FILE:LINE: what was expected". The reader keeps
-// no more than one buffer of input, whatever the file's size, and hands each
+// no more than two blocks of input, whatever the file's size, and hands each
 // fact to a SceneVisitor as soon as its line is read.
 #pragma once
 
