@@ -18,11 +18,15 @@ BlockReader::BlockReader(int fd, std::string name, std::size_t block, std::size_
     : fd_(fd), name_(std::move(name)), block_(block), carry_(carry) {
   // Each window overlaps the one before by the carry, rounded to pages, so
   // a window of less than two pages beyond the carry might not move on.
+  // Reading goes on from where the file's offset stands, as read() would.
   struct stat status = {};
-  if (fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+  const off_t at = lseek(fd_, 0, SEEK_CUR);
+  if (fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && at >= 0 && at < status.st_size &&
       block_ >= 2 * MappedWindow::pageSize()) {
     mapped_ = true;
     fileSize_ = static_cast<std::size_t>(status.st_size);
+    start_ = static_cast<std::size_t>(at);
+    nextWindow_ = start_ / MappedWindow::pageSize() * MappedWindow::pageSize();
     return;
   }
   for (Buffer& buffer : buffers_) buffer.bytes = std::make_unique<char[]>(carry_ + block_);
@@ -125,7 +129,7 @@ std::string_view BlockReader::takeWindow(std::string_view carry) {
   const std::size_t other = started_ ? held_ ^ 1 : 0;
   // The carry is already in the next window, which begins at or before it;
   // only its place in the file is needed.
-  std::size_t from = 0;
+  std::size_t from = start_;
   if (started_) {
     const MappedWindow& held = windows_[held_];
     from = held.offset() + held.size() - carry.size();

@@ -67,6 +67,7 @@ class BlockReader {
   const std::size_t carry_;
   bool mapped_ = false;
   std::size_t fileSize_ = 0;    // of a mapped file, when it was opened
+  std::size_t start_ = 0;       // where its reading began
   std::size_t nextWindow_ = 0;  // where the window after the held one starts
   Buffer buffers_[2];
   MappedWindow windows_[2];

@@ -81,6 +81,25 @@ TEST(BlockReaderTest, GivesEveryByteOnceWithItsCarryFromFilesAndPipes) {
   }
 }
 
+TEST(BlockReaderTest, GoesOnFromTheFilesOffset) {
+  // A caller that has read the first bytes itself gets the rest, mapped or
+  // read.
+  posix_test::TempDir dir;
+  const std::size_t page = MappedWindow::pageSize();
+  const std::string bytes = pattern(5 * page);
+  posix_test::writeFile(dir / "in.dat", bytes);
+  for (std::size_t block : {std::size_t{16}, 2 * page}) {
+    for (off_t skip : {off_t{5}, static_cast<off_t>(page + 3)}) {
+      const int fd = open((dir / "in.dat").c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(lseek(fd, skip, SEEK_SET), skip);
+      EXPECT_EQ(readAll(fd, block, 8, 3), bytes.substr(static_cast<std::size_t>(skip)))
+          << "block " << block << ", from " << skip;
+      close(fd);
+    }
+  }
+}
+
 TEST(BlockReaderTest, ReadErrorNamesTheInput) {
   posix_test::TempDir dir;
   const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
