@@ -463,9 +463,10 @@ class BoxLines {
     BoxFace face = BoxFace::kNone;
     bool second = false;
     bool planar = false;  // first or second by order, not by its z values
-    // Offsets of corners 2 and 3 from corner 1 in halves (dx2, dy2, dx3,
-    // dy3), for a first triangle and for a second.
-    std::array<std::array<int, 4>, 2> shape{};
+    // Whether corners 2 and 3 lie one unit on from corner 1 (else level
+    // with it) in x and y (dx2, dy2, dx3, dy3), for a first triangle and
+    // for a second; unitSquareShape allows no other offsets.
+    std::array<std::array<std::uint8_t, 4>, 2> step{};
     // What the line is, for a first triangle and for a second.
     std::array<BoxFaceShape, 2> facts{};
   };
@@ -475,12 +476,8 @@ class BoxLines {
   // matches, for a value no field can show), and the number it reads as.
   // The number's text is in `bytes`, so a Text stays where it was made.
   struct Text {
-    Text() = default;
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
     std::uint64_t field = 0;
-    char bytes[kPrimitiveTextReadable] = {};
-    SceneNumber number;
+    SceneNumber number;  // its text in textBytes_
   };
 
   static const BoxLines& get() {
@@ -570,7 +567,7 @@ class BoxLines {
       fast.facts[0] = {box.face, false, box.z};
       fast.facts[1] = {box.face, true, box.z};
       for (int second = 0; second < 2; ++second) {
-        if (!shapeOf(box.face, second != 0, fast.shape[static_cast<std::size_t>(second)])) return;
+        if (!stepsOf(box.face, second != 0, fast.step[static_cast<std::size_t>(second)])) return;
       }
       const std::size_t tag = static_cast<unsigned char>(pattern[kTagAt]);
       if (!box.second) {
@@ -617,20 +614,25 @@ class BoxLines {
       char word[8] = {};
       std::memcpy(word, written.data(), kFieldWidth);
       text.field = load(word);
-      std::memcpy(text.bytes, number.data(), number.size());
-      text.number = {std::string_view(text.bytes, number.size()), read.value};
+      char* const bytes = textBytes_[static_cast<std::size_t>(h + kMost + 4)].data();
+      std::memcpy(bytes, number.data(), number.size());
+      text.number = {std::string_view(bytes, number.size()), read.value};
     }
     usable_ = true;
   }
 
   // The one offset of corners 2 and 3 that unitSquareShape takes for the
-  // triangle; false when there is not exactly one.
-  static bool shapeOf(BoxFace face, bool second, std::array<int, 4>& shape) {
+  // triangle, as steps; false when there is not exactly one, or it is not
+  // made of steps of a unit.
+  static bool stepsOf(BoxFace face, bool second, std::array<std::uint8_t, 4>& steps) {
     int found = 0;
     for (int i = 0; i < 625; ++i) {
       const int h[6] = {0, 0, i % 5 - 2, i / 5 % 5 - 2, i / 25 % 5 - 2, i / 125 - 2};
       if (!unitSquareShape(face, second, h)) continue;
-      shape = {h[2], h[3], h[4], h[5]};
+      for (std::size_t k = 0; k < 4; ++k) {
+        if (h[k + 2] != 0 && h[k + 2] != 2) return false;
+        steps[k] = h[k + 2] == 2;
+      }
       ++found;
     }
     return found == 1;
@@ -643,6 +645,7 @@ class BoxLines {
   std::array<int, 256> tens_{};
   std::array<int, 256> ones_{};
   std::array<Text, 2 * kMost + 9> texts_{};
+  std::array<std::array<char, kPrimitiveTextReadable>, 2 * kMost + 9> textBytes_{};
   std::uint64_t fieldMask_ = 0;
   bool usable_ = false;
 };
@@ -1021,7 +1024,7 @@ class Reader {
   }
 
   // The next line as a box face into `face`, when it passes; false (and
-  // nothing read) otherwise.
+  // nothing read, though `face` may have changed) otherwise.
   bool readBoxLine(const BoxLines& box, BoxFaceLine& face) {
     const std::string_view rest = lines_.buffered();
     if (rest.size() < BoxLines::kLength + 2) return false;
@@ -1036,23 +1039,24 @@ class Reader {
     const BoxLines::Template* t = box.pick(p[5], p[BoxLines::kSplitAt]);
     if (t == nullptr || !BoxLines::literalMatch(p, *t)) return false;
     const bool second = t->planar ? pairOpen_ : t->second;
-    const std::array<int, 4>& shape = t->shape[second];
-    const int x = box.halves(p + BoxLines::kCornerAt[0]);
-    const int y = box.halves(p + BoxLines::kCornerAt[1]);
-    const int h[BoxLines::kCorners] = {x,           y, x + shape[0], y + shape[1], x + shape[2],
-                                       y + shape[3]};
-    const BoxLines::Text* texts[BoxLines::kCorners];
+    const std::array<std::uint8_t, 4>& steps = t->step[second];
+    const int h[2] = {box.halves(p + BoxLines::kCornerAt[0]),
+                      box.halves(p + BoxLines::kCornerAt[1])};
+    // Four texts serve the six fields: x and y, and a unit on from each.
+    const BoxLines::Text* const xs[2] = {&box.text(h[0]), &box.text(h[0] + 2)};
+    const BoxLines::Text* const ys[2] = {&box.text(h[1]), &box.text(h[1] + 2)};
+    const BoxLines::Text* const texts[BoxLines::kCorners] = {
+        xs[0], ys[0], xs[steps[0]], ys[steps[1]], xs[steps[2]], ys[steps[3]]};
     std::uint64_t differ = 0;
     for (std::size_t i = 0; i < BoxLines::kCorners; ++i) {
-      texts[i] = &box.text(h[i]);
       differ |= (BoxLines::load(p + BoxLines::kCornerAt[i]) & box.fieldMask()) ^ texts[i]->field;
+      face.xy[i] = &texts[i]->number;
     }
     if (differ != 0 || !pairs(t->face, second, h)) return false;
 
     lines_.skipLine(step);
     face.line = lines_.number();
     face.shape = &t->facts[second];
-    for (std::size_t i = 0; i < BoxLines::kCorners; ++i) face.xy[i] = &texts[i]->number;
     ++summary_.primitives;
     return true;
   }

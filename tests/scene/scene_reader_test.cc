@@ -28,6 +28,7 @@ struct Recorder : SceneVisitor {
   std::vector<std::vector<std::string>> texts;  // each primitive's number texts
   std::vector<double> scales;
   SceneSummary summary;
+  long quickLines = 0;  // primitives that came as box face lines read the quick way
 
   void header(const SceneHeader& h) override { head = h; }
   void glyphStart(const GlyphStart& g) override {
@@ -39,6 +40,10 @@ struct Recorder : SceneVisitor {
     std::vector<std::string> numbers;
     for (const SceneNumber& n : p.number) numbers.emplace_back(n.text);
     texts.push_back(numbers);
+  }
+  void boxFaces(const BoxFaceLine* run, std::size_t count) override {
+    quickLines += static_cast<long>(count);
+    SceneVisitor::boxFaces(run, count);
   }
   void glyphEnd(const GlyphEnd& g) override { scales.push_back(g.scale[0].value); }
   void finish(const SceneSummary& s) override { summary = s; }
@@ -343,6 +348,11 @@ TEST(SceneReaderTest, QuickBoxLinesReadAsTheGeneralChecksReadThem) {
   std::string unix;
   for (const std::string& line : lines) unix += line + "\n";
   EXPECT_EQ(factsOf(unix, SceneReading::kQuick), facts);
+  // The quick way takes every box face line but the file's first, which
+  // tells the file's kind: every width of field, sign and face included.
+  const Recorder quick = readText(text);
+  EXPECT_EQ(quick.quickLines, quick.summary.primitives - 1);
+  EXPECT_EQ(readText(text, SceneReading::kLineByLine).quickLines, 0);
 }
 
 TEST(SceneReaderTest, QuickBoxLinesFailWhereAndAsTheGeneralChecksFail) {
