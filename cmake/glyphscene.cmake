@@ -10,7 +10,7 @@ find_package(Threads REQUIRED)
 add_library(glyphscene_core STATIC
   src/platform/block_reader.cc
   src/platform/mapped_window.cc
-  src/platform/block_writer.cc
+  src/platform/job_thread.cc
   src/scene/scene_reader.cc
   src/scene/pov_glyph_writer.cc
   src/scene/text_layout.cc

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <system_error>
 
 #include "base/tool_error.h"
 #include "platform/replacing_file.h"
@@ -32,15 +31,6 @@ BlockReader::BlockReader(int fd, std::string name, std::size_t block, std::size_
   for (Buffer& buffer : buffers_) buffer.bytes = std::make_unique<char[]>(carry_ + block_);
 }
 
-BlockReader::~BlockReader() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
-
 std::string_view BlockReader::next(std::string_view carry) {
   if (carry.size() > carry_) throw std::logic_error("BlockReader: carry larger than its room");
   if (atEnd_) return carry;
@@ -51,10 +41,8 @@ std::string_view BlockReader::next(std::string_view carry) {
       return carry;
     }
   }
-  if (thread_.joinable()) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !preparing_; });
-    if (failure_) std::rethrow_exception(failure_);
+  if (handing_) {
+    jobs_.wait();
   } else if (mapped_ && !started_) {
     // A file system that cannot map files is read instead.
     try {
@@ -74,19 +62,9 @@ std::string_view BlockReader::next(std::string_view carry) {
   // A read that fills a whole block suggests that more will follow, as a
   // file too large for one window says it: from then on, the next block is
   // made ready while the caller goes through this one.
-  if (more && !alone_ && !thread_.joinable() && (mapped_ || buffers_[held_].size == block_)) {
-    try {
-      thread_ = std::thread(&BlockReader::run, this);
-    } catch (const std::system_error&) {
-      alone_ = true;
-    }
-  }
-  if (more && thread_.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      preparing_ = true;
-    }
-    changed_.notify_all();
+  if (more && (handing_ || mapped_ || buffers_[held_].size == block_)) {
+    handing_ = true;
+    jobs_.start([this] { prepare(); });
   }
   return text;
 }
@@ -141,27 +119,6 @@ std::string_view BlockReader::takeWindow(std::string_view carry) {
                     ? fileSize_
                     : (end - carry_) / MappedWindow::pageSize() * MappedWindow::pageSize();
   return std::string_view(next.data() + (from - next.offset()), end - from);
-}
-
-void BlockReader::run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return preparing_ || stopping_; });
-    if (stopping_) return;
-    // The caller holds held_ while this one prepares the other; it waits
-    // for the end of the preparing before it touches either again.
-    lock.unlock();
-    std::exception_ptr failure;
-    try {
-      prepare();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    lock.lock();
-    failure_ = failure;
-    preparing_ = false;
-    changed_.notify_all();
-  }
 }
 
 }  // namespace glyphray

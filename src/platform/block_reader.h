@@ -10,15 +10,12 @@
 // input that fits in its first block never starts a thread.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "platform/job_thread.h"
 #include "platform/mapped_window.h"
 
 namespace glyphray {
@@ -29,8 +26,6 @@ class BlockReader {
   // messages. At most `carry` bytes are carried from a block into the next
   // (see next()).
   BlockReader(int fd, std::string name, std::size_t block, std::size_t carry);
-  // Stops the thread; a block being made ready is waited for.
-  ~BlockReader();
 
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
@@ -55,11 +50,11 @@ class BlockReader {
   };
 
   // Makes the block after the held one ready: reads it into the other
-  // buffer, or maps the window that follows; on the thread or the caller's.
+  // buffer, or maps the window that follows; on the thread or the caller's
+  // (who touches neither block until it is done).
   void prepare();
   std::string_view takeBuffer(std::string_view carry);
   std::string_view takeWindow(std::string_view carry);
-  void run();
 
   const int fd_;
   const std::string name_;
@@ -74,14 +69,8 @@ class BlockReader {
   std::size_t held_ = 0;  // the block the caller holds; the other one is made ready
   bool started_ = false;  // next() has been called
   bool atEnd_ = false;
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool preparing_ = false;  // the thread has a block to make ready
-  bool stopping_ = false;
-  bool alone_ = false;  // no thread: blocks are made ready by the caller
-  std::exception_ptr failure_;
-  std::thread thread_;
+  bool handing_ = false;  // the next block is made ready by jobs_ (the held one is not the last)
+  JobThread jobs_;        // last: its end waits for the block being made ready
 };
 
 }  // namespace glyphray

@@ -1,10 +1,11 @@
-#include "platform/block_writer.h"
+#include "platform/job_thread.h"
 
 #include <system_error>
+#include <utility>
 
 namespace glyphray {
 
-BlockWriter::~BlockWriter() {
+JobThread::~JobThread() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -13,52 +14,56 @@ BlockWriter::~BlockWriter() {
   if (thread_.joinable()) thread_.join();
 }
 
-void BlockWriter::write(std::string_view block) {
+void JobThread::start(std::function<void()> job) {
   wait();
   if (!thread_.joinable() && !alone_) {
     try {
-      thread_ = std::thread(&BlockWriter::run, this);
+      thread_ = std::thread(&JobThread::run, this);
     } catch (const std::system_error&) {
       alone_ = true;
     }
   }
   if (alone_) {
-    file_.write(block);
+    runJob(job);
+    wait();
     return;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    block_ = block;
+    job_ = std::move(job);
     busy_ = true;
   }
   changed_.notify_all();
 }
 
-void BlockWriter::wait() {
+void JobThread::wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !busy_; });
   if (failure_) std::rethrow_exception(failure_);
 }
 
-void BlockWriter::run() {
+void JobThread::runJob(const std::function<void()>& job) {
+  std::exception_ptr failure;
+  try {
+    job();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  failure_ = failure;
+}
+
+void JobThread::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    // A job handed over before a stop is still done: its caller may be
+    // waiting for it.
     changed_.wait(lock, [this] { return busy_ || stopping_; });
     if (!busy_) return;
-    // A refused block ends the writing: the blocks after it would leave a
-    // hole in the file, which is abandoned anyway.
-    if (!failure_) {
-      const std::string_view block = block_;
-      lock.unlock();
-      std::exception_ptr failure;
-      try {
-        file_.write(block);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      lock.lock();
-      failure_ = failure;
-    }
+    const std::function<void()> job = std::move(job_);
+    lock.unlock();
+    runJob(job);
+    lock.lock();
     busy_ = false;
     changed_.notify_all();
   }
