@@ -1,10 +1,8 @@
 #include "platform/block_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 
 #include "base/tool_error.h"
@@ -46,17 +44,11 @@ TEST_F(BlockWriterTest, BlocksArriveWholeAndInOrderFromTwoReusedBuffers) {
 }
 
 TEST_F(BlockWriterTest, RefusedBlockIsReportedByTheCallsAfterIt) {
-  // A file-size limit makes the disk refuse bytes the way a full one does.
-  rlimit saved = {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto savedHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string block(200000, 'x');
   std::string atWait;
   std::string atWrite;
   {
+    const posix_test::FileSizeLimit limit(100000);
     ReplacingFile file(path());
     BlockWriter writer(file);
     writer.write(block);
@@ -71,8 +63,6 @@ TEST_F(BlockWriterTest, RefusedBlockIsReportedByTheCallsAfterIt) {
       atWrite = error.what();
     }
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, savedHandler);
   EXPECT_EQ(atWait, path() + ": File too large");
   EXPECT_EQ(atWrite, atWait);
   EXPECT_NE(access(path().c_str(), F_OK), 0) << "nothing committed";

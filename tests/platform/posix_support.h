@@ -73,6 +73,29 @@ class TempDir {
   std::string path_;
 };
 
+// While it lives, this process may write no file past `bytes` bytes: a
+// write beyond fails with EFBIG (SIGXFSZ ignored), the way a full disk
+// refuses bytes.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : handler_(::signal(SIGXFSZ, SIG_IGN)) {
+    check(::getrlimit(RLIMIT_FSIZE, &saved_) == 0, "getrlimit");
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    check(::setrlimit(RLIMIT_FSIZE, &small) == 0, "setrlimit");
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  sighandler_t handler_;
+  rlimit saved_ = {};
+};
+
 inline bool exists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;

@@ -2,11 +2,9 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <set>
 
 #include "base/tool_error.h"
@@ -84,23 +82,17 @@ TEST_F(ReplacingFileTest, MissingFolderIsAnErrorNamingTheDestination) {
 }
 
 TEST_F(ReplacingFileTest, RefusedWriteIsAnErrorAndLeavesNothing) {
-  // A file-size limit makes the disk refuse bytes the way a full one does.
-  rlimit saved = {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto saved_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
-  try {
-    ReplacingFile file(folder_ + "/out.fnt");
-    file.write(std::string(200000, 'x'));
-    file.commit();
-  } catch (const ToolError& error) {
-    message = error.what();
+  {
+    const posix_test::FileSizeLimit limit(1000);
+    try {
+      ReplacingFile file(folder_ + "/out.fnt");
+      file.write(std::string(200000, 'x'));
+      file.commit();
+    } catch (const ToolError& error) {
+      message = error.what();
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, saved_handler);
   EXPECT_EQ(message, folder_ + "/out.fnt: File too large");
   EXPECT_TRUE(names().empty());
 }
