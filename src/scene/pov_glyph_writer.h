@@ -16,7 +16,8 @@
 
 namespace glyphray {
 
-// Writes the declarations of the glyphs whose code is in `wanted`.
+// Writes the declarations of the glyphs whose code is in `wanted`; the
+// writers of whole files add what comes before and after them.
 class PovGlyphWriter : public SceneVisitor {
  public:
   PovGlyphWriter(TextOut& out, const std::bitset<256>& wanted) : out_(out), wanted_(wanted) {}
@@ -41,28 +42,21 @@ inline constexpr std::string_view kRedFallback =
 // `text` for a "//" comment: printable ASCII as it is, other bytes as "?".
 std::string commentText(std::string_view text);
 
-// The .inc: the whole font, every declared object under its own name.
-class PovIncludeWriter : public SceneVisitor {
+// The .inc: the whole font, every declared object under its own name,
+// after a header of its own.
+class PovIncludeWriter : public PovGlyphWriter {
  public:
   PovIncludeWriter(TextOut& out, std::string sceneName)
-      : out_(out), sceneName_(std::move(sceneName)), glyphs_(out, std::bitset<256>().set()) {}
+      : PovGlyphWriter(out, std::bitset<256>().set()),
+        out_(out),
+        sceneName_(std::move(sceneName)) {}
 
   void header(const SceneHeader& header) override;
-  void glyphStart(const GlyphStart& glyph) override { glyphs_.glyphStart(glyph); }
-  void primitive(const ScenePrimitive& primitive) override { glyphs_.primitive(primitive); }
-  void primitives(const ScenePrimitive* run, std::size_t count) override {
-    glyphs_.primitives(run, count);
-  }
-  void boxFaces(const BoxFaceLine* run, std::size_t count) override {
-    glyphs_.boxFaces(run, count);
-  }
-  void glyphEnd(const GlyphEnd& glyph) override { glyphs_.glyphEnd(glyph); }
   void finish(const SceneSummary& summary) override;
 
  private:
   TextOut& out_;
   std::string sceneName_;
-  PovGlyphWriter glyphs_;
 };
 
 }  // namespace glyphray

@@ -113,7 +113,7 @@ void PovSceneWriter::header(const SceneHeader& header) {
 }
 
 void PovSceneWriter::glyphEnd(const GlyphEnd& glyph) {
-  glyphs_.glyphEnd(glyph);
+  PovGlyphWriter::glyphEnd(glyph);
   declared_.set(static_cast<std::size_t>(glyph.code));
   if (scale_ == 0) scale_ = glyph.scale[0].value;
 }

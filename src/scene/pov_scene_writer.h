@@ -43,24 +43,16 @@ struct PictureSize {
   int height = 300;
 };
 
-class PovSceneWriter : public SceneVisitor {
+class PovSceneWriter : public PovGlyphWriter {
  public:
   PovSceneWriter(TextOut& out, const TextLayout& layout, PictureSize size, std::string sceneName)
-      : out_(out),
+      : PovGlyphWriter(out, layout.codes),
+        out_(out),
         layout_(layout),
         size_(size),
-        sceneName_(std::move(sceneName)),
-        glyphs_(out, layout.codes) {}
+        sceneName_(std::move(sceneName)) {}
 
   void header(const SceneHeader& header) override;
-  void glyphStart(const GlyphStart& glyph) override { glyphs_.glyphStart(glyph); }
-  void primitive(const ScenePrimitive& primitive) override { glyphs_.primitive(primitive); }
-  void primitives(const ScenePrimitive* run, std::size_t count) override {
-    glyphs_.primitives(run, count);
-  }
-  void boxFaces(const BoxFaceLine* run, std::size_t count) override {
-    glyphs_.boxFaces(run, count);
-  }
   void glyphEnd(const GlyphEnd& glyph) override;
   // Writes the camera, the lights, the floor and the placed characters;
   // codes without a declared object are left out (gaps).
@@ -71,7 +63,6 @@ class PovSceneWriter : public SceneVisitor {
   const TextLayout& layout_;
   PictureSize size_;
   std::string sceneName_;
-  PovGlyphWriter glyphs_;
   SceneHeader header_;
   double scale_ = 0;
   std::bitset<256> declared_;
