@@ -9,7 +9,6 @@ add_library(glyphfont_import STATIC
   src/font_import/glyph_table.cc
   src/font_import/fnt_writer.cc
   src/font_import/gzip_layer.cc
-  src/font_import/utf8.cc
   src/font_import/psf_reader.cc
   src/font_import/freetype_reader.cc
   src/font_import/font_import.cc
@@ -35,7 +34,6 @@ if(GLYPHRAY_TESTS)
   add_executable(glyphfont_tests
     tests/font_import/glyph_table_test.cc
     tests/font_import/gzip_layer_test.cc
-    tests/font_import/utf8_test.cc
     tests/font_import/font_import_test.cc
     tests/font_import/psf_reader_test.cc
     tests/font_import/freetype_reader_test.cc

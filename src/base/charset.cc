@@ -47,6 +47,10 @@ char32_t cp437(std::uint8_t code) {
 
 }  // namespace
 
+std::string_view charsetName(Charset charset) {
+  return charset == Charset::kLatin1 ? "latin1" : "cp437";
+}
+
 std::optional<Charset> parseCharset(std::string_view name) {
   auto same = [name](std::string_view known) {
     if (name.size() != known.size()) return false;

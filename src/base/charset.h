@@ -20,6 +20,9 @@ enum class Charset {
 // The charset named `name` ("cp437" or "latin1", any letter case).
 std::optional<Charset> parseCharset(std::string_view name);
 
+// The name of `charset` in messages and options: "cp437" or "latin1".
+std::string_view charsetName(Charset charset);
+
 // The Unicode scalar value that `code` stands for. Code 0 stands for no
 // character in either set and gives 0.
 char32_t unicodeOf(Charset charset, std::uint8_t code);

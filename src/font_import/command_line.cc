@@ -61,8 +61,7 @@ CommandLine parseCommandLine(int argc, char* const* argv) {
   std::vector<char*> args(argv, argv + argc);
   args.push_back(nullptr);
   int option = 0;
-  int index = 0;
-  while ((option = getopt_long(argc, args.data(), ":c:s:hV", kOptions, &index)) != -1) {
+  while ((option = getopt_long(argc, args.data(), ":c:s:hV", kOptions, nullptr)) != -1) {
     switch (option) {
       case 'c':
         if (std::optional<Charset> charset = parseCharset(optarg)) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/hex_digits.h"
 #include "base/tool_error.h"
 #include "font_import/freetype_reader.h"
 #include "font_import/gzip_layer.h"
@@ -57,8 +58,7 @@ ImportedFont placePsf(const PsfFont& psf, const std::string& name, const ImportO
 // "0x01-0x1F, 0x7F": the codes, runs joined.
 std::string codeList(const std::vector<std::uint8_t>& codes) {
   const auto hex = [](unsigned code) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    return std::string("0x") + kDigits[code >> 4] + kDigits[code & 15];
+    return std::string("0x") + kHexDigits[code >> 4] + kHexDigits[code & 15];
   };
   std::string text;
   for (std::size_t i = 0; i < codes.size();) {
@@ -124,7 +124,7 @@ std::string summaryLine(const ImportedFont& font, const std::string& input,
                         const std::string& output, Charset charset) {
   const GlyphTable& table = font.table;
   std::string line = input + ": " + font.source + " -> " + output + ": 256 codes ";
-  line += font.unicodeMapped ? std::string(charset == Charset::kLatin1 ? "(latin1)" : "(cp437)")
+  line += font.unicodeMapped ? "(" + std::string(charsetName(charset)) + ")"
                              : "(no Unicode map: code c is the font's glyph c, --charset not used)";
   line += ", cell " + std::to_string(table.width()) + "x" + std::to_string(table.height()) + ", " +
           std::to_string(table.bytesPerChar()) + " bytes/char; ";

@@ -4,10 +4,10 @@
 #include FT_FREETYPE_H
 #include FT_FONT_FORMATS_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <new>
-#include <vector>
 
 #include "base/tool_error.h"
 
@@ -213,14 +213,13 @@ class FreetypeImport {
       }
     }
     if (!anyGlyph) {
-      fail(unicodeMapped_ ? "has no glyph for any character of " + charsetName() + ""
-                          : "has no glyph for any code from 1 to 255");
+      fail(unicodeMapped_
+               ? "has no glyph for any character of " + std::string(charsetName(charset_))
+               : "has no glyph for any code from 1 to 255");
     }
     if (cell.width == 0) fail("corrupt font (every glyph has an advance of 0)");
     return cell;
   }
-
-  std::string charsetName() const { return charset_ == Charset::kLatin1 ? "latin1" : "cp437"; }
 
   std::string cellText(const Cell& cell) const {
     return std::to_string(cell.width) + "x" + std::to_string(cell.height);
@@ -272,7 +271,7 @@ class FreetypeImport {
         static_cast<unsigned long>(bitmap.pitch < 0 ? -long{bitmap.pitch} : long{bitmap.pitch});
     switch (bitmap.pixel_mode) {
       case FT_PIXEL_MODE_MONO:
-        return pitch >= (bitmap.width + 7ul) / 8;
+        return pitch >= rowBytesFor(bitmap.width);
       case FT_PIXEL_MODE_GRAY:
         return pitch >= bitmap.width;
       case FT_PIXEL_MODE_BGRA:

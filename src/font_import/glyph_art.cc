@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/tool_error.h"
-#include "font_import/utf8.h"
+#include "base/utf8.h"
 
 namespace glyphray {
 
@@ -21,7 +21,7 @@ std::vector<std::vector<std::uint8_t>> codesOfText(std::string_view text, Charse
       char name[16];
       std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(*character));
       throw ToolError(std::string("--show: ") + name + " has no code in " +
-                      (charset == Charset::kLatin1 ? "latin1" : "cp437"));
+                      std::string(charsetName(charset)));
     }
     lines.back().push_back(*code);
   }

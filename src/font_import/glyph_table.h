@@ -35,7 +35,6 @@ class GlyphTable {
 
   unsigned width() const { return width_; }
   unsigned height() const { return height_; }
-  unsigned rowBytes() const { return rowBytes_; }
   unsigned bytesPerChar() const { return height_ * rowBytes_; }
 
   // The bytes of the glyph at `code`, bytesPerChar() of them.

@@ -1,8 +1,10 @@
 #include "font_import/psf_reader.h"
 
+#include <span>
+
 #include "base/tool_error.h"
+#include "base/utf8.h"
 #include "font_import/glyph_table.h"
-#include "font_import/utf8.h"
 
 namespace glyphray {
 namespace {

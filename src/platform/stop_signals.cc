@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 
-#include <initializer_list>
 
 namespace glyphray {
 

@@ -145,11 +145,8 @@ void PovSceneWriter::finish(const SceneSummary& /*summary*/) {
   const double lineStep = header_.ySize * scale;
   for (const PlacedCharacter& placed : layout_.characters) {
     if (!declared_.test(placed.code)) continue;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    text += "object { Char_";
-    text += kHex[placed.code >> 4];
-    text += kHex[placed.code & 15];
-    text += " translate " + vector({placed.column * advance, -placed.row * lineStep, 0}) + " }\n";
+    text += "object { " + objectNameOf(placed.code) + " translate " +
+            vector({placed.column * advance, -placed.row * lineStep, 0}) + " }\n";
   }
   out_.put(text);
   out_.drain();

@@ -334,9 +334,7 @@ int run(const Options& options) {
     for (const PlacedCharacter& placed : text.characters) {
       if (declared.codes.test(placed.code) || warned.test(placed.code)) continue;
       warned.set(placed.code);
-      char code[8];
-      std::snprintf(code, sizeof code, "%02X", placed.code);
-      warn(options.scene + " declares no Char_" + code + " for " +
+      warn(options.scene + " declares no " + objectNameOf(placed.code) + " for " +
            describeCharacter(placed.character) + "; it is left as a gap");
     }
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/hex_digits.h"
 #include "base/tool_error.h"
 #include "platform/block_reader.h"
 
@@ -23,10 +24,9 @@ std::string shown(std::string_view text, std::size_t limit = 100) {
     if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
     } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
       out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 15];
     }
   }
   if (text.size() > limit) out += "...";
@@ -473,11 +473,11 @@ class BoxLines {
 
   // The one text of a corner field for a value: the field's five bytes as
   // a word with zero bytes after them (all bits set, which no field
-  // matches, for a value no field can show), and the number it reads as.
-  // The number's text is in `bytes`, so a Text stays where it was made.
+  // matches, for a value no field can show), and the number it reads as
+  // (its text in textBytes_, kPrimitiveTextReadable bytes readable).
   struct Text {
     std::uint64_t field = 0;
-    SceneNumber number;  // its text in textBytes_
+    SceneNumber number;
   };
 
   static const BoxLines& get() {
@@ -679,11 +679,6 @@ std::string commentFor(int code) {
   return std::string("{") + static_cast<char>(code) + "}";
 }
 
-std::string hexName(int code) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  return std::string("Char_") + kHex[(code >> 4) & 15] + kHex[code & 15];
-}
-
 class Reader {
  public:
   Reader(LineSource& lines, const std::string& name, SceneVisitor& visitor, SceneReading reading)
@@ -795,7 +790,7 @@ class Reader {
       fail("the end of the file after the " + std::to_string(header_.charCount) +
            " characters the header announces,");
     }
-    std::string name = hexName(code);
+    std::string name = objectNameOf(code);
     std::string declare = "DECLARE " + name + " = ";
     if ((code & 127) >= 32 && code > 255) {
       failAt(
@@ -1079,6 +1074,10 @@ class Reader {
 };
 
 }  // namespace
+
+std::string objectNameOf(int code) {
+  return std::string("Char_") + kHexDigits[(code >> 4) & 15] + kHexDigits[code & 15];
+}
 
 ScenePrimitive primitiveOf(const BoxFaceLine& line) {
   ScenePrimitive primitive;

@@ -86,6 +86,10 @@ struct BoxFaceLine {
 // The ScenePrimitive that `line` stands for.
 ScenePrimitive primitiveOf(const BoxFaceLine& line);
 
+// The name of the object glyphray declares for `code` (its last byte):
+// "Char_41".
+std::string objectNameOf(int code);
+
 // One declared object: DECLARE Char_XX = {c}.
 struct GlyphStart {
   int code = 0;              // the code named by Char_XX, 0 to 255

@@ -4,39 +4,10 @@
 #include <cstdio>
 
 #include "base/tool_error.h"
+#include "base/utf8.h"
 
 namespace glyphray {
 namespace {
-
-const char* charsetName(Charset charset) {
-  return charset == Charset::kCp437 ? "cp437" : "latin1";
-}
-
-// The next scalar value of `text` from `at`, strict UTF-8 (no overlong
-// forms, no surrogates); false when the bytes there are not UTF-8.
-bool decodeUtf8(std::string_view text, std::size_t& at, char32_t& out) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char first = byte(at);
-  int length = first < 0x80         ? 1
-               : (first >> 5) == 6  ? 2
-               : (first >> 4) == 14 ? 3
-               : (first >> 3) == 30 ? 4
-                                    : 0;
-  if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) return false;
-  char32_t value = length == 1 ? first : static_cast<char32_t>(first & (0x7F >> length));
-  for (int i = 1; i < length; ++i) {
-    unsigned char next = byte(at + static_cast<std::size_t>(i));
-    if ((next & 0xC0) != 0x80) return false;
-    value = (value << 6) | (next & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return false;
-  }
-  at += static_cast<std::size_t>(length);
-  out = value;
-  return true;
-}
 
 std::string utf8Of(char32_t c) {
   std::string out;
@@ -77,10 +48,9 @@ TextLayout layOutText(std::string_view text, Charset charset) {
   int row = 0;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t start = at;
-    char32_t character = 0;
-    if (!decodeUtf8(text, at, character)) {
-      throw ToolError("TEXT: not UTF-8 at byte " + std::to_string(start + 1));
-    }
+    const std::optional<char32_t> decoded = decodeUtf8(text, at);
+    if (!decoded) throw ToolError("TEXT: not UTF-8 at byte " + std::to_string(start + 1));
+    const char32_t character = *decoded;
     if (character == '\n') {
       ++row;
       column = 0;
@@ -90,10 +60,10 @@ TextLayout layOutText(std::string_view text, Charset charset) {
     if (!code) {
       Charset other = charset == Charset::kCp437 ? Charset::kLatin1 : Charset::kCp437;
       std::string hint = codeOf(other, character)
-                             ? std::string(" (it has one in ") + charsetName(other) + ")"
+                             ? " (it has one in " + std::string(charsetName(other)) + ")"
                              : "";
       throw ToolError("TEXT: the character " + describeCharacter(character) + " has no code in " +
-                      charsetName(charset) + hint);
+                      std::string(charsetName(charset)) + hint);
     }
     layout.characters.push_back({character, *code, column, row});
     layout.codes.set(*code);
