@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "convert/failure_locations.h"
+#include "e2e/e2e_support.h"
 #include "output/text_channel.h"
 #include "platform/posix_support.h"
 #include "support/test_support.h"
@@ -25,33 +25,10 @@ using posix_test::RunResult;
 using posix_test::TempDir;
 using posix_test::writeFile;
 
-constexpr std::string_view kTitle = "GLYPHRAY v 1.00 ";
-
-std::string locationText(FailureLocation where) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(where.component),
-                static_cast<unsigned>(where.step));
-  return text;
-}
-
-// One failure report as it reaches a redirected standard output.
-std::string report(std::string_view message, FailureLocation where) {
-  return "\r\n" + std::string(message) + " in line No line number in module GLYPHRAY at address " +
-         locationText(where) + "\r\n";
-}
-
-std::string fileOrMissing(const std::string& path) {
-  return readFile(path).value_or("<missing>");
-}
-
-std::size_t countOf(const std::string& text, std::string_view needle) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos;
-       at = text.find(needle, at + 1)) {
-    ++count;
-  }
-  return count;
-}
+using e2e_test::countOf;
+using e2e_test::fileOrMissing;
+using e2e_test::kTitle;
+using e2e_test::report;
 
 class FailureRunTest : public ::testing::Test {
  protected:

@@ -2,15 +2,14 @@
 // every mode and compared with the outputs checked in under tests/data: a
 // guard against any change in what a whole run writes. The unit tests
 // check the content; this checks that the pieces still make the same files.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_support.h"
 #include "platform/posix_support.h"
 #include "support/test_support.h"
 
@@ -23,12 +22,8 @@ using posix_test::RunResult;
 using posix_test::TempDir;
 using posix_test::writeFile;
 
-std::string sourceFile(const std::string& relative) {
-  const std::optional<std::string> bytes =
-      readFile(std::string(GLYPHRAY_SOURCE_DIR) + "/" + relative);
-  if (!bytes) ADD_FAILURE() << "cannot read " << relative;
-  return bytes.value_or("");
-}
+using e2e_test::entriesOf;
+using e2e_test::sourceFile;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -102,13 +97,7 @@ TEST_F(ProgramTest, HelpAndVersionOpenNothing) {
     const RunResult result = run({c.tail}, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, c.output);
-    std::vector<std::string> entries;
-    if (DIR* d = ::opendir(dir_.path().c_str())) {
-      while (const dirent* e = ::readdir(d)) entries.emplace_back(e->d_name);
-      ::closedir(d);
-    }
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{".", "..", "SAMPLE.FNT"}));
+    EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"SAMPLE.FNT"});
   }
 }
 

@@ -2,7 +2,6 @@
 // operating system: closed standard streams, a font that is a FIFO, a
 // folder that cannot be listed, a file-size limit, stop signals in the
 // middle of a character, and a second run on the same names.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,13 +12,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "convert/failure_locations.h"
+#include "e2e/e2e_support.h"
 #include "output/text_channel.h"
 #include "platform/posix_support.h"
 #include "support/test_support.h"
@@ -35,54 +34,18 @@ using posix_test::RunResult;
 using posix_test::TempDir;
 using posix_test::writeFile;
 
-constexpr std::string_view kTitle = "GLYPHRAY v 1.00 ";
-
-std::string sourceFile(const std::string& relative) {
-  const auto bytes = readFile(std::string(GLYPHRAY_SOURCE_DIR) + "/" + relative);
-  if (!bytes) ADD_FAILURE() << "cannot read " << relative;
-  return bytes.value_or("");
-}
-
-std::string fileOrMissing(const std::string& path) {
-  return readFile(path).value_or("<missing>");
-}
-
-std::string report(std::string_view message, FailureLocation where) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(where.component),
-                static_cast<unsigned>(where.step));
-  return "\r\n" + std::string(message) + " in line No line number in module GLYPHRAY at address " +
-         text + "\r\n";
-}
-
-std::size_t countOf(const std::string& text, std::string_view needle) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos;
-       at = text.find(needle, at + 1)) {
-    ++count;
-  }
-  return count;
-}
+using e2e_test::countOf;
+using e2e_test::entriesOf;
+using e2e_test::fileOrMissing;
+using e2e_test::kTitle;
+using e2e_test::report;
+using e2e_test::sourceFile;
 
 // `text` up to and including the `count`-th `marker`.
 std::string throughMarker(const std::string& text, std::string_view marker, int count) {
   std::size_t end = 0;
   for (int i = 0; i < count; ++i) end = text.find(marker, end) + marker.size();
   return text.substr(0, end);
-}
-
-// The names in `dir`, "." and ".." left out.
-std::vector<std::string> entriesOf(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Bytes written into a pipe or FIFO and not yet read.

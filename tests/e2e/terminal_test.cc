@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "convert/failure_locations.h"
+#include "e2e/e2e_support.h"
 #include "platform/keyboard.h"
 #include "platform/posix_support.h"
 #include "support/test_support.h"
@@ -32,7 +33,9 @@ using posix_test::readFile;
 using posix_test::TempDir;
 using posix_test::writeFile;
 
-constexpr std::string_view kTitle = "GLYPHRAY v 1.00 ";
+using e2e_test::countOf;
+using e2e_test::kTitle;
+using e2e_test::locationText;
 constexpr std::string_view kPrompt = "Hit any key to return to system";
 
 bool sameMode(const termios& a, const termios& b) {
@@ -422,20 +425,9 @@ TEST(PosixKeyboardTest, TheTerminalModeComesBackOnEveryWayOut) {
 // ---------------------------------------------------------------------------
 // The glyphray program on a pseudo-terminal.
 
-std::string locationText(FailureLocation where) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(where.component),
-                static_cast<unsigned>(where.step));
-  return text;
-}
-
+// The declared objects a scene file holds in full.
 std::size_t blocksIn(const std::string& scene) {
-  std::size_t count = 0;
-  for (std::size_t at = scene.find("   END_OBJECT\r\n"); at != std::string::npos;
-       at = scene.find("   END_OBJECT\r\n", at + 1)) {
-    ++count;
-  }
-  return count;
+  return countOf(scene, "   END_OBJECT\r\n");
 }
 
 // Starts glyphray in `directory` on `pty`.
