@@ -41,9 +41,9 @@ FileId idOf(const struct stat& info) {
   return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-// Wraps a freshly opened descriptor with the identity of its file.
-OpenResult opened(int fd) {
-  struct stat info {};
+// Wraps a freshly opened descriptor with the identity of its file, whose
+// status is left in `info`.
+OpenResult opened(int fd, struct stat& info) {
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
     ::close(fd);
@@ -53,6 +53,11 @@ OpenResult opened(int fd) {
   result.handle = fd;
   result.id = idOf(info);
   return result;
+}
+
+OpenResult opened(int fd) {
+  struct stat info {};
+  return opened(fd, info);
 }
 
 int openRetrying(const std::string& path, int flags) {
@@ -252,12 +257,12 @@ OpenResult PosixFileSystem::createOutput(std::string_view name) {
   // and must be left whole.
   const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return refused(failureForErrno(errno, FileOperation::kOpen));
-  OpenResult result = opened(fd);
-  if (!result.ok()) return result;
   struct stat info {};
+  OpenResult result = opened(fd, info);
+  if (!result.ok()) return result;
   // Only regular files are locked and emptied: a device such as /dev/null
   // may serve many runs at once, and has nothing to empty.
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  if (S_ISREG(info.st_mode)) {
     int refusal = 0;
     if (!lockForThisRun(fd)) {
       refusal = EWOULDBLOCK;
