@@ -28,18 +28,23 @@ BlockReader::BlockReader(int fd, std::string name, std::size_t block, std::size_
     nextWindow_ = start_ / MappedWindow::pageSize() * MappedWindow::pageSize();
     return;
   }
+  useBuffers();
+}
+
+void BlockReader::useBuffers() {
+  mapped_ = false;
   for (Buffer& buffer : buffers_) buffer.bytes = std::make_unique<char[]>(carry_ + block_);
 }
 
 std::string_view BlockReader::next(std::string_view carry) {
   if (carry.size() > carry_) throw std::logic_error("BlockReader: carry larger than its room");
   if (atEnd_) return carry;
-  if (mapped_ && started_) {
-    const MappedWindow& held = windows_[held_];
-    if (held.offset() + held.size() == fileSize_) {
-      atEnd_ = true;
-      return carry;
-    }
+  // The window after the held one starts at the end only once the held
+  // one reaches it (before the first, it starts at or before where reading
+  // begins).
+  if (mapped_ && nextWindow_ == fileSize_) {
+    atEnd_ = true;
+    return carry;
   }
   if (handing_) {
     jobs_.wait();
@@ -48,8 +53,7 @@ std::string_view BlockReader::next(std::string_view carry) {
     try {
       prepare();
     } catch (const ToolError&) {
-      mapped_ = false;
-      for (Buffer& buffer : buffers_) buffer.bytes = std::make_unique<char[]>(carry_ + block_);
+      useBuffers();
       prepare();
     }
   } else {
@@ -70,7 +74,7 @@ std::string_view BlockReader::next(std::string_view carry) {
 }
 
 void BlockReader::prepare() {
-  const std::size_t other = started_ ? held_ ^ 1 : 0;
+  const std::size_t other = nextSlot();
   if (mapped_) {
     // The window given back last goes first: two are mapped at most.
     windows_[other] = MappedWindow();
@@ -92,7 +96,7 @@ void BlockReader::prepare() {
 }
 
 std::string_view BlockReader::takeBuffer(std::string_view carry) {
-  const std::size_t other = started_ ? held_ ^ 1 : 0;
+  const std::size_t other = nextSlot();
   Buffer& next = buffers_[other];
   char* const start = next.bytes.get() + carry_ - carry.size();
   // The carry lies in the buffer held before, which is only handed to the
@@ -104,7 +108,7 @@ std::string_view BlockReader::takeBuffer(std::string_view carry) {
 }
 
 std::string_view BlockReader::takeWindow(std::string_view carry) {
-  const std::size_t other = started_ ? held_ ^ 1 : 0;
+  const std::size_t other = nextSlot();
   // The carry is already in the next window, which begins at or before it;
   // only its place in the file is needed.
   std::size_t from = start_;

@@ -53,6 +53,10 @@ class BlockReader {
   // buffer, or maps the window that follows; on the thread or the caller's
   // (who touches neither block until it is done).
   void prepare();
+  // Reading, not mapping, from here on: the two buffers are made.
+  void useBuffers();
+  // The block that is made ready next: the one the caller does not hold.
+  std::size_t nextSlot() const { return started_ ? held_ ^ 1 : 0; }
   std::string_view takeBuffer(std::string_view carry);
   std::string_view takeWindow(std::string_view carry);
 
