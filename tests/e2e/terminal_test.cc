@@ -433,14 +433,11 @@ std::size_t blocksIn(const std::string& scene) {
 // Starts glyphray in `directory` on `pty`.
 pid_t startProgram(const Pty& pty, const std::string& directory, std::vector<std::string> args,
                    bool inputFromTerminal = true) {
-  std::vector<std::string> argv{GLYPHRAY_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
+  // Made before the fork: the child only changes folder and runs it.
+  const posix_test::ArgumentVector argv(GLYPHRAY_BINARY, args);
   return spawnOn(pty, inputFromTerminal, [&] {
-    std::vector<char*> cargv;
-    for (std::string& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
     if (::chdir(directory.c_str()) != 0) ::_exit(122);
-    ::execv(cargv[0], cargv.data());
+    ::execv(argv.pointers[0], argv.pointers.data());
     ::_exit(123);
   });
 }
