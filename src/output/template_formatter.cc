@@ -138,10 +138,9 @@ PreparedTemplate::PreparedTemplate(std::string_view text) {
 
 bool PreparedTemplate::fillFromTables(std::span<const TemplateValue> values,
                                       std::string& out) const {
-  constexpr std::size_t kMaxFields = 16;
   const std::size_t count = values.size();
-  if (count > kMaxFields) return false;
-  std::int32_t twice[kMaxFields];
+  if (count > kMaxTabledFields) return false;
+  std::int32_t twice[kMaxTabledFields];
   for (std::size_t i = 0; i < count; ++i) {
     std::int64_t t;
     if (!halfIntegral(values[i], t) || t < -kTableHalves || t >= kTableHalves) return false;

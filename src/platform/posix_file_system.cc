@@ -129,11 +129,6 @@ OpenResult openFontForReading(const std::string& path) {
 
 }  // namespace
 
-std::string resolveName(std::string_view name) {
-  int error = 0;
-  return resolveName(name, error);
-}
-
 std::string resolveName(std::string_view name, int& error) {
   error = 0;
   const std::string slashed = withSlashes(name);

@@ -27,12 +27,9 @@ class PosixFileSystem : public FileSystem {
 };
 
 // The path `name` resolves to on this file system ("\" as "/", each
-// component matched as above).
-std::string resolveName(std::string_view name);
-
-// The same; when a directory that had to be searched ignoring case cannot
-// be listed, `error` is set to the errno met (0 otherwise) and the path is
-// not to be used.
+// component matched as above); when a directory that had to be searched
+// ignoring case cannot be listed, `error` is set to the errno met (0
+// otherwise) and the path is not to be used.
 std::string resolveName(std::string_view name, int& error);
 
 // The kind of operation a refusal came from: the same condition means a

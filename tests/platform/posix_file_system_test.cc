@@ -103,7 +103,9 @@ TEST_F(PosixFileSystemTest, ResolvesEachComponentExactlyThenIgnoringCaseThenAsFo
       {"Fonts/../ROMAN.FNT", "Fonts/../roman.fnt"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(resolveName(at(c.name)), at(c.resolved)) << c.name;
+    int error = -1;
+    EXPECT_EQ(resolveName(at(c.name), error), at(c.resolved)) << c.name;
+    EXPECT_EQ(error, 0) << c.name;
   }
 }
 
@@ -112,11 +114,15 @@ TEST_F(PosixFileSystemTest, ResolvesRelativeNamesAgainstTheWorkingDirectory) {
   char previous[4096];
   ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
-  const std::string plain = resolveName("ROMAN.FNT");
-  const std::string missing = resolveName("ROMAN.dat");
+  int plainError = -1;
+  int missingError = -1;
+  const std::string plain = resolveName("ROMAN.FNT", plainError);
+  const std::string missing = resolveName("ROMAN.dat", missingError);
   ASSERT_EQ(::chdir(previous), 0);
   EXPECT_EQ(plain, "roman.fnt");
   EXPECT_EQ(missing, "ROMAN.dat");
+  EXPECT_EQ(plainError, 0);
+  EXPECT_EQ(missingError, 0);
 }
 
 TEST_F(PosixFileSystemTest, NamesThatDifferOnlyInCaseDenoteOneFile) {
