@@ -88,15 +88,16 @@ std::string describeFileError(const std::string& path, int error_number) {
   return path + ": " + std::strerror(error_number);
 }
 
-ReplacingFile::ReplacingFile(std::string path, std::string_view temporarySuffix)
-    : path_(std::move(path)) {
+ReplacingFile::ReplacingFile(std::string path, std::string_view temporarySuffix,
+                             std::string shownName)
+    : path_(std::move(path)), shown_(shownName.empty() ? path_ : std::move(shownName)) {
   // "dir/name" gets "dir/.name.XXXXXX", "name" gets ".name.XXXXXX": hidden,
   // and in the folder the rename goes to.
   std::size_t name_start = path_.rfind('/') == std::string::npos ? 0 : path_.rfind('/') + 1;
   temporary_ = path_.substr(0, name_start) + "." + path_.substr(name_start) + ".XXXXXX";
   temporary_ += temporarySuffix;
   fd_ = mkstemps(temporary_.data(), static_cast<int>(temporarySuffix.size()));
-  if (fd_ < 0) throw ToolError(describeFileError(path_, errno));
+  if (fd_ < 0) throw ToolError(describeFileError(shown_, errno));
   registerLive(temporary_);
   buffer_.reserve(kBlockSize);
 }
@@ -131,7 +132,7 @@ void ReplacingFile::writeAll(std::string_view bytes) {
     ssize_t taken = ::write(fd_, data, left);
     if (taken < 0) {
       if (errno == EINTR) continue;
-      throw ToolError(describeFileError(path_, errno));
+      throw ToolError(describeFileError(shown_, errno));
     }
     data += taken;
     left -= static_cast<std::size_t>(taken);
@@ -146,9 +147,9 @@ void ReplacingFile::commit() {
   // close() reports write errors that a file system defers (NFS, quotas).
   if (close(fd_) != 0 && error_number == 0) error_number = errno;
   fd_ = -1;
-  if (error_number != 0) throw ToolError(describeFileError(path_, error_number));
+  if (error_number != 0) throw ToolError(describeFileError(shown_, error_number));
   if (rename(temporary_.c_str(), path_.c_str()) != 0) {
-    throw ToolError(describeFileError(path_, errno));
+    throw ToolError(describeFileError(shown_, errno));
   }
   committed_ = true;
   unregisterLive(temporary_);

@@ -15,9 +15,13 @@ namespace glyphray {
 class ReplacingFile {
  public:
   // Creates the temporary file beside `path`; its name ends in
-  // `temporarySuffix` (for programs that go by a file's extension). Throws
-  // ToolError ("PATH: cause") when the folder cannot take it.
-  explicit ReplacingFile(std::string path, std::string_view temporarySuffix = {});
+  // `temporarySuffix` (for programs that go by a file's extension). Its
+  // messages name `shownName`, or `path` when that is empty: a file that
+  // only serves another (a working file of the output the user asked for)
+  // is named as that one. Throws ToolError ("NAME: cause") when the folder
+  // cannot take it.
+  explicit ReplacingFile(std::string path, std::string_view temporarySuffix = {},
+                         std::string shownName = {});
   // Removes the temporary unless commit() succeeded.
   ~ReplacingFile();
 
@@ -45,6 +49,7 @@ class ReplacingFile {
   void writeAll(std::string_view bytes);
 
   std::string path_;
+  std::string shown_;  // the name in messages
   std::string temporary_;
   int fd_ = -1;
   std::string buffer_;

@@ -315,8 +315,8 @@ int run(const Options& options) {
         // POV-Ray takes file names in options that break at blanks and
         // quotes, so its two files get names of safe characters only; they
         // are never committed, and go when the run ends.
-        picture.scene =
-            std::make_unique<ReplacingFile>(folderOf(output.path) + "/glyphscene-render", ".pov");
+        picture.scene = std::make_unique<ReplacingFile>(
+            folderOf(output.path) + "/glyphscene-render", ".pov", output.path);
         picture.sceneOut = std::make_unique<TextOut>(*picture.scene);
         picture.writer =
             std::make_unique<PovSceneWriter>(*picture.sceneOut, text, options.size, sceneName);
@@ -356,7 +356,7 @@ int run(const Options& options) {
   for (Picture& picture : pictures) {
     picture.sceneOut->drain();
     picture.scene->flush();
-    ReplacingFile rendered(folderOf(picture.path) + "/glyphscene-render", ".png");
+    ReplacingFile rendered(folderOf(picture.path) + "/glyphscene-render", ".png", picture.path);
     RenderJob job;
     job.folder = folderOf(picture.path);
     job.sceneName = baseNameOf(picture.scene->temporaryPath());

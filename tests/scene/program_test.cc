@@ -487,6 +487,9 @@ TEST_F(GlyphsceneTest, ReportsErrorsAndLeavesOutputsAsTheyWere) {
   failsWith({"sample0.dat", "A"}, 2, "nothing to write");
   failsWith({"sample0.dat", "A", "--width", "0", "-o", "keep.inc"}, 2, "--width takes a number");
   failsWith({"missing.dat", "-o", "keep.inc"}, 1, "glyphscene: missing.dat: No such file");
+  // The picture's working files are named as the picture.
+  failsWith({"sample0.dat", "A", "-o", "keep.inc", "-o", "nowhere/a.png"}, 1,
+            "glyphscene: nowhere/a.png: No such file or directory");
   failsWith({"sample0.dat", "-o", "keep.inc", "-o", "keep.inc"}, 1, "keep.inc: named twice");
   writeFile(dir_ / "scene.inc", sampleScene(0));
   failsWith({"scene.inc", "-o", "scene.inc"}, 1, "is the scene file itself");
