@@ -65,19 +65,19 @@ void BoxFaceWriter::sidePair(std::int16_t x, std::int16_t y, std::int32_t offset
 }
 
 void BoxFaceWriter::upperPair(std::int16_t x, std::int16_t y) {
-  levelPair(templates_.upperFirst, templates_.upperSecond, x, inHalves(y) + 1);
+  const Cell c = cellOf(x, y);
+  levelPair(templates_.upperFirst, templates_.upperSecond, c, c.top);
 }
 
 void BoxFaceWriter::lowerPair(std::int16_t x, std::int16_t y) {
-  levelPair(templates_.lowerFirst, templates_.lowerSecond, x, inHalves(y) - 1);
+  const Cell c = cellOf(x, y);
+  levelPair(templates_.lowerFirst, templates_.lowerSecond, c, c.bottom);
 }
 
 void BoxFaceWriter::levelPair(const PreparedTemplate& first, const PreparedTemplate& second,
-                              std::int16_t x, std::int32_t plane) {
-  const std::int32_t left = inHalves(x) - 1;
-  const std::int32_t right = inHalves(x) + 1;
-  triangle(first, left, plane, right, plane, left, plane);
-  triangle(second, left, plane, right, plane, right, plane);
+                              const Cell& c, std::int32_t plane) {
+  triangle(first, c.left, plane, c.right, plane, c.left, plane);
+  triangle(second, c.left, plane, c.right, plane, c.right, plane);
 }
 
 }  // namespace glyphray

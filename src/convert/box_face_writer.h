@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "convert/pixel.h"
 #include "output/rendered_line.h"
 #include "output/template_formatter.h"
 #include "output/text_channel.h"
@@ -59,8 +60,8 @@ class BoxFaceWriter {
   // The pairs in the planes y + 0.5 and y - 0.5.
   void upperPair(std::int16_t x, std::int16_t y);
   void lowerPair(std::int16_t x, std::int16_t y);
-  // A pair across the pixel's cell in the plane y = plane / 2.
-  void levelPair(const PreparedTemplate& first, const PreparedTemplate& second, std::int16_t x,
+  // A pair across the pixel's cell `c` in the plane y = plane / 2.
+  void levelPair(const PreparedTemplate& first, const PreparedTemplate& second, const Cell& c,
                  std::int32_t plane);
 
   // Writes one triangle line: the corners (x, y) in order, given in halves
