@@ -2,14 +2,11 @@
 // leave behind, read back for the checks.
 #pragma once
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/failure.h"
 #include "platform/posix_support.h"
@@ -55,20 +52,6 @@ inline std::size_t countOf(const std::string& text, std::string_view needle) {
     ++count;
   }
   return count;
-}
-
-// The names in `dir`, "." and ".." left out, sorted.
-inline std::vector<std::string> entriesOf(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace glyphray::e2e_test

@@ -22,8 +22,8 @@ using posix_test::RunResult;
 using posix_test::TempDir;
 using posix_test::writeFile;
 
-using e2e_test::entriesOf;
 using e2e_test::sourceFile;
+using posix_test::namesIn;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -97,7 +97,7 @@ TEST_F(ProgramTest, HelpAndVersionOpenNothing) {
     const RunResult result = run({c.tail}, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, c.output);
-    EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"SAMPLE.FNT"});
+    EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"SAMPLE.FNT"});
   }
 }
 

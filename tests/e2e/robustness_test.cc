@@ -35,11 +35,11 @@ using posix_test::TempDir;
 using posix_test::writeFile;
 
 using e2e_test::countOf;
-using e2e_test::entriesOf;
 using e2e_test::fileOrMissing;
 using e2e_test::kTitle;
 using e2e_test::report;
 using e2e_test::sourceFile;
+using posix_test::namesIn;
 
 // `text` up to and including the `count`-th `marker`.
 std::string throughMarker(const std::string& text, std::string_view marker, int count) {
@@ -170,7 +170,7 @@ TEST_F(RobustnessTest, AFolderThatCannotBeListedFailsTheOpenAndCreatesNothing) {
       ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
     }
     if (c.fontInFolder) writeFile(folder + "/ROMAN.fnt", font);
-    const std::vector<std::string> before = entriesOf(folder);
+    const std::vector<std::string> before = namesIn(folder);
     ASSERT_EQ(::chmod(folder.c_str(), 0333), 0);  // write and search, no listing
     RunOptions o;
     o.directory = dir.path();
@@ -181,7 +181,7 @@ TEST_F(RobustnessTest, AFolderThatCannotBeListedFailsTheOpenAndCreatesNothing) {
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.output, crlfLines({kTitle, "Generating Spheres"}) +
                                  report("Path/File access error", c.where));
-    EXPECT_EQ(entriesOf(folder), before);
+    EXPECT_EQ(namesIn(folder), before);
   }
 }
 

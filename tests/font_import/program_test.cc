@@ -1,12 +1,10 @@
 // The built glyphfont binary: statuses and messages, OUTPUT left exactly as
 // it was by every refusal, and the path on to glyphray, whose console
 // report and preview listing must show the font glyphfont made.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cctype>
-#include <set>
 
 #include "font_import/font_test_support.h"
 
@@ -17,16 +15,7 @@ using font_test::runGlyphfont;
 using posix_test::readFile;
 using posix_test::writeFile;
 
-std::set<std::string> namesIn(const std::string& folder) {
-  std::set<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(dir);
-  return names;
-}
+using posix_test::namesIn;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
@@ -99,7 +88,7 @@ TEST_F(GlyphfontProgramTest, EveryRefusalNamesFileAndCauseAndLeavesOutputAsItWas
   for (const Case& c : cases) {
     if (!c.input.empty()) writeFile(in, c.input);
     writeFile(out, "old contents", 0640);
-    const std::set<std::string> before = namesIn(dir_.path());
+    const std::vector<std::string> before = namesIn(dir_.path());
     const font_test::ProgramRun run = runGlyphfont(c.args);
     EXPECT_EQ(run.status, 1) << c.message;
     if (c.message == ttf + ": at 200 px") {
@@ -137,7 +126,7 @@ TEST_F(GlyphfontProgramTest, AnInputThatMayNotBeReadOrAFolderThatMayNotBeWritten
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_EQ(unwritable.err, "glyphfont: closed/out.fnt: Permission denied\n");
   EXPECT_EQ(readFile(dir_ / "closed/out.fnt"), "old contents");
-  EXPECT_EQ(namesIn(dir_ / "closed"), std::set<std::string>{"out.fnt"});
+  EXPECT_EQ(namesIn(dir_ / "closed"), std::vector<std::string>{"out.fnt"});
 }
 
 TEST_F(GlyphfontProgramTest, AnInputLargerThanAnyFontIsRefusedUnread) {
@@ -173,7 +162,7 @@ TEST_F(GlyphfontProgramTest, SuccessReplacesOutputKeepsItsModeAndSaysWhatWasMade
   ASSERT_EQ(::stat((dir_ / "out.fnt").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(readFile(dir_ / "in.psf"), font);
-  EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"in.psf", "out.fnt"}));
+  EXPECT_EQ(namesIn(dir_.path()), (std::vector<std::string>{"in.psf", "out.fnt"}));
 }
 
 struct EndToEndCase {

@@ -3,6 +3,7 @@
 // the glyphray binary with a chosen standard input, user and file limit.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -95,6 +97,21 @@ class FileSizeLimit {
   sighandler_t handler_;
   rlimit saved_ = {};
 };
+
+// The names in `folder`, "." and ".." left out, sorted; none when it
+// cannot be listed.
+inline std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 inline bool exists(const std::string& path) {
   struct stat info {};

@@ -1,11 +1,8 @@
 #include "platform/replacing_file.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <set>
 
 #include "base/tool_error.h"
 #include "platform/posix_support.h"
@@ -15,16 +12,7 @@ namespace {
 
 class ReplacingFileTest : public ::testing::Test {
  protected:
-  std::set<std::string> names() const {
-    std::set<std::string> found;
-    DIR* dir = opendir(folder_.c_str());
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") found.insert(name);
-    }
-    closedir(dir);
-    return found;
-  }
+  std::vector<std::string> names() const { return posix_test::namesIn(folder_); }
 
   std::string read(const std::string& name) const {
     return posix_test::readFile(folder_ + "/" + name).value_or("");
@@ -50,7 +38,7 @@ TEST_F(ReplacingFileTest, DestinationAppearsWholeOnlyOnCommit) {
     file.commit();
   }
   EXPECT_EQ(read("out.fnt"), "head" + big);
-  EXPECT_EQ(names(), std::set<std::string>{"out.fnt"});
+  EXPECT_EQ(names(), std::vector<std::string>{"out.fnt"});
 }
 
 TEST_F(ReplacingFileTest, AbandonedFileLeavesTheDestinationAsItWas) {
@@ -61,7 +49,7 @@ TEST_F(ReplacingFileTest, AbandonedFileLeavesTheDestinationAsItWas) {
     file.write("new");
   }
   EXPECT_EQ(read("out.fnt"), "old");
-  EXPECT_EQ(names(), std::set<std::string>{"out.fnt"});
+  EXPECT_EQ(names(), std::vector<std::string>{"out.fnt"});
 
   // A replaced file keeps the mode it had.
   ReplacingFile file(folder_ + "/out.fnt");
@@ -109,7 +97,7 @@ TEST_F(ReplacingFileTest, TemporaryCanBeNamedForAnotherProgram) {
     file.flush();
     EXPECT_EQ(posix_test::readFile(temporary), "camera {}");
   }
-  EXPECT_EQ(names(), std::set<std::string>{});
+  EXPECT_TRUE(names().empty());
 }
 
 TEST_F(ReplacingFileTest, SameFileThroughAnotherSpelling) {
