@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -104,9 +105,16 @@ inline ProgramRun runGlyphfont(const std::vector<std::string>& args,
   return posix_test::runProgram(options);
 }
 
-}  // namespace glyphray::font_test
-
-namespace glyphray::font_test {
+// "7x13O.pcf.gz", 16 -> "7x13O_16": a test name of letters, digits and '_'
+// for a font file (and a size, when one is given).
+inline std::string caseName(std::string font, int size = -1) {
+  font = font.substr(0, font.find('.'));
+  if (size >= 0) font += "_" + std::to_string(size);
+  for (char& c : font) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return font;
+}
 
 // A Windows raster font (.fnt, version 2.0, as .fon files carry them) of
 // `height` rows, `ascent` of them above the baseline, with the given glyphs:

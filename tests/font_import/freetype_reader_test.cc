@@ -21,15 +21,7 @@
 namespace glyphray {
 namespace {
 
-// "7x13O.pcf.gz", 16 -> "7x13O_16": a test name of letters, digits and '_'.
-std::string caseName(std::string font, int size = -1) {
-  font = font.substr(0, font.find('.'));
-  if (size >= 0) font += "_" + std::to_string(size);
-  for (char& c : font) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return font;
-}
+using font_test::caseName;
 
 std::string failure(std::string_view bytes, ImportOptions options) {
   try {

@@ -234,12 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndToEndCase{"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", {"--size=14"}, 3},
         EndToEndCase{"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", {"--size=14"}, 0}),
     [](const ::testing::TestParamInfo<EndToEndCase>& tested) {
-      std::string name =
-          std::string(tested.param.font).substr(std::string(tested.param.font).rfind('/') + 1);
-      name = name.substr(0, name.find('.')) + "_mode" + std::to_string(tested.param.mode);
-      for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
+      const std::string font(tested.param.font);
+      return font_test::caseName(font.substr(font.rfind('/') + 1)) + "_mode" +
+             std::to_string(tested.param.mode);
     });
 
 }  // namespace

@@ -249,12 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Debian, ConsoleFontTest,
                          ::testing::Values("Lat15-Fixed16.psf.gz", "Uni2-VGA16.psf.gz",
                                            "Uni3-Terminus20x10.psf.gz"),
                          [](const ::testing::TestParamInfo<const char*>& tested) {
-                           std::string name = tested.param;
-                           name = name.substr(0, name.find('.'));
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return font_test::caseName(tested.param);
                          });
 
 TEST(ConsoleFontSymbolsTest, Cp437SymbolsAndLatin1LettersLandAtTheirCodes) {
