@@ -29,6 +29,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
 build=$root/build-perf
 scratchParent=${TMPDIR:-/tmp}
 runs=7
@@ -45,27 +47,16 @@ while getopts "b:d:n:kh" opt; do
   esac
 done
 
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLYPHRAY_BENCH=ON \
-    -DGLYPHRAY_TESTS=OFF >/dev/null
-fi
+configureBench "$root" "$build"
 cmake --build "$build" -j2 --target glyphray glyphscene make_font floor >/dev/null
 
-scratch=$(mktemp -d "$scratchParent/glyphscene-stress.XXXXXX")
-# shellcheck disable=SC2317  # run by the trap
-cleanup() { if ((keep)); then echo "Scratch directory kept: $scratch" >&2; else rm -rf "$scratch"; fi; }
-trap cleanup EXIT
+makeScratch "$scratchParent" glyphscene-stress
 
 "$build/make_font" lit 255 8 255 "$scratch/LIT.FNT"
 head -c 300 /dev/zero | tr '\0' 'x' >"$scratch/keys"
 (cd "$scratch" && "$build/glyphray" -3 lit <keys >/dev/null)
 scene=$scratch/LIT.dat
 
-field() {
-  local key=$1 line=$2 kv
-  for kv in $line; do if [[ ${kv%%=*} == "$key" ]]; then echo "${kv#*=}"; fi; done
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 failed=0
 sTimes=() cTimes=() sCpus=() cCpus=() ratios=() peak=0

@@ -47,6 +47,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
 build=$root/build-perf
 scratchParent=${TMPDIR:-/tmp}
 runs=5
@@ -75,10 +77,7 @@ done
 
 floor=$build/floor
 makeFont=$build/make_font
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLYPHRAY_BENCH=ON \
-    -DGLYPHRAY_TESTS=OFF >/dev/null
-fi
+configureBench "$root" "$build"
 if [[ -z $glyphray ]]; then
   cmake --build "$build" --target glyphray floor make_font >/dev/null
   glyphray=$build/glyphray
@@ -86,10 +85,7 @@ else
   cmake --build "$build" --target floor make_font >/dev/null
 fi
 
-scratch=$(mktemp -d "$scratchParent/glyphray-stress.XXXXXX")
-# shellcheck disable=SC2317  # run by the trap
-cleanup() { if ((keep)); then echo "Scratch directory kept: $scratch" >&2; else rm -rf "$scratch"; fi; }
-trap cleanup EXIT
+makeScratch "$scratchParent" glyphray-stress
 mkdir -p "$scratch/run" "$scratch/floor"
 head -c 300 /dev/zero | tr '\0' 'x' >"$scratch/keys"
 
@@ -109,14 +105,6 @@ makeFontFile() {
   file=$scratch/run/$(fontName "$fontArg").FNT
   [[ -f $file ]] || "$makeFont" "$pattern" "$x" "$y" "$bpc" "$file"
 }
-
-# Prints the value of KEY from a "key=value ..." line.
-field() {
-  local key=$1 line=$2 kv
-  for kv in $line; do if [[ ${kv%%=*} == "$key" ]]; then echo "${kv#*=}"; fi; done
-}
-
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 failed=0
 
