@@ -12,6 +12,14 @@
 #include "platform/replacing_file.h"
 
 namespace glyphray {
+namespace {
+
+// Where the page that holds `offset` starts: a window's start.
+std::size_t pageStart(std::size_t offset) {
+  return offset / MappedWindow::pageSize() * MappedWindow::pageSize();
+}
+
+}  // namespace
 
 BlockReader::BlockReader(int fd, std::string name, std::size_t block, std::size_t carry)
     : fd_(fd), name_(std::move(name)), block_(block), carry_(carry) {
@@ -25,7 +33,7 @@ BlockReader::BlockReader(int fd, std::string name, std::size_t block, std::size_
     mapped_ = true;
     fileSize_ = static_cast<std::size_t>(status.st_size);
     start_ = static_cast<std::size_t>(at);
-    nextWindow_ = start_ / MappedWindow::pageSize() * MappedWindow::pageSize();
+    nextWindow_ = pageStart(start_);
     return;
   }
   useBuffers();
@@ -119,9 +127,7 @@ std::string_view BlockReader::takeWindow(std::string_view carry) {
   const MappedWindow& next = windows_[other];
   held_ = other;
   const std::size_t end = next.offset() + next.size();
-  nextWindow_ = end == fileSize_
-                    ? fileSize_
-                    : (end - carry_) / MappedWindow::pageSize() * MappedWindow::pageSize();
+  nextWindow_ = end == fileSize_ ? fileSize_ : pageStart(end - carry_);
   return std::string_view(next.data() + (from - next.offset()), end - from);
 }
 
