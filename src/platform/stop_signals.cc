@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 
-
 namespace glyphray {
 
 namespace {
