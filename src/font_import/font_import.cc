@@ -124,8 +124,13 @@ std::string summaryLine(const ImportedFont& font, const std::string& input,
                         const std::string& output, Charset charset) {
   const GlyphTable& table = font.table;
   std::string line = input + ": " + font.source + " -> " + output + ": 256 codes ";
-  line += font.unicodeMapped ? "(" + std::string(charsetName(charset)) + ")"
-                             : "(no Unicode map: code c is the font's glyph c, --charset not used)";
+  if (font.unicodeMapped) {
+    line += '(';
+    line += charsetName(charset);
+    line += ')';
+  } else {
+    line += "(no Unicode map: code c is the font's glyph c, --charset not used)";
+  }
   line += ", cell " + std::to_string(table.width()) + "x" + std::to_string(table.height()) + ", " +
           std::to_string(table.bytesPerChar()) + " bytes/char; ";
   line += font.missingCodes.empty()

@@ -214,7 +214,7 @@ class FreetypeImport {
     }
     if (!anyGlyph) {
       fail(unicodeMapped_
-               ? "has no glyph for any character of " + std::string(charsetName(charset_))
+               ? std::string("has no glyph for any character of ").append(charsetName(charset_))
                : "has no glyph for any code from 1 to 255");
     }
     if (cell.width == 0) fail("corrupt font (every glyph has an advance of 0)");

@@ -59,9 +59,10 @@ TextLayout layOutText(std::string_view text, Charset charset) {
     std::optional<std::uint8_t> code = codeOf(charset, character);
     if (!code) {
       Charset other = charset == Charset::kCp437 ? Charset::kLatin1 : Charset::kCp437;
-      std::string hint = codeOf(other, character)
-                             ? " (it has one in " + std::string(charsetName(other)) + ")"
-                             : "";
+      std::string hint =
+          codeOf(other, character)
+              ? std::string(" (it has one in ").append(charsetName(other)).append(")")
+              : "";
       throw ToolError("TEXT: the character " + describeCharacter(character) + " has no code in " +
                       std::string(charsetName(charset)) + hint);
     }
