@@ -30,4 +30,16 @@ class MeshSink {
   virtual void add(Part part, const MeshPiece& piece) = 0;
 };
 
+using Point2 = std::array<double, 2>;
+
+// The outline of the model seen from above (+Z), in millimetres: closed
+// rings without a repeated first point, outer boundaries counter-clockwise
+// and holes clockwise, so that the nonzero rule fills exactly the solid's
+// footprint.
+class OutlineSink {
+ public:
+  virtual ~OutlineSink() = default;
+  virtual void ring(Part part, const std::vector<Point2>& ring) = 0;
+};
+
 }  // namespace glyphray
