@@ -18,9 +18,15 @@ add_library(glyphscene_core STATIC
   src/scene/povray_runner.cc
   src/scene/mesh_builder.cc
   src/scene/scene_command.cc
+  src/scene/scene_options.cc
+  src/text_model/text_model.cc
+  src/text_model/text_lines.cc
+  src/text_model/layout.cc
+  src/text_model/font_glyphs.cc
+  src/text_model/scene_glyphs.cc
 )
 target_include_directories(glyphscene_core PUBLIC src)
-target_link_libraries(glyphscene_core PUBLIC glyphray_core Threads::Threads)
+target_link_libraries(glyphscene_core PUBLIC glyphray_core glyphfont_import Threads::Threads)
 target_compile_options(glyphscene_core PRIVATE ${GLYPHRAY_WARNINGS})
 target_compile_definitions(glyphscene_core PRIVATE GLYPHRAY_VERSION="${PROJECT_VERSION}")
 # GCC 12 at -O3 warns of overlapping copies inside std::string's operator+
@@ -50,6 +56,9 @@ if(GLYPHRAY_TESTS)
     tests/scene/mesh_builder_test.cc
     tests/scene/pov_scene_writer_test.cc
     tests/scene/program_test.cc
+    tests/text_model/text_lines_test.cc
+    tests/text_model/layout_test.cc
+    tests/text_model/scene_glyphs_test.cc
   )
   target_include_directories(glyphscene_tests PRIVATE tests)
   target_link_libraries(glyphscene_tests PRIVATE glyphscene_core GTest::gtest GTest::gtest_main

@@ -15,11 +15,11 @@ namespace glyphray {
 
 // One glyph's lit pixels and where they sit against the pen.
 struct GlyphImage {
-  int width = 0;   // columns of `lit`
-  int height = 0;  // rows of `lit`
-  int left = 0;    // columns from the pen position to column 0 (may be negative)
-  int top = 0;     // rows from the baseline up to the upper edge of row 0
-  int advance = 0;  // pixels the pen moves on after this glyph
+  int width = 0;                  // columns of `lit`
+  int height = 0;                 // rows of `lit`
+  int left = 0;                   // columns from the pen position to column 0 (may be negative)
+  int top = 0;                    // rows from the baseline up to the upper edge of row 0
+  int advance = 0;                // pixels the pen moves on after this glyph
   std::vector<std::uint8_t> lit;  // width * height, row 0 (the top) first; 1 lit, 0 not
 };
 

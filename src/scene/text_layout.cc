@@ -5,43 +5,9 @@
 
 #include "base/tool_error.h"
 #include "base/utf8.h"
+#include "text_model/text_lines.h"
 
 namespace glyphray {
-namespace {
-
-std::string utf8Of(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
-}  // namespace
-
-std::string describeCharacter(char32_t character) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-  // Control characters and invisible ones are named by their number only.
-  if (character == ' ') return std::string("the blank (") + code + ")";
-  bool shownAsItself =
-      character >= 0x21 && character != 0x7F && !(character >= 0x80 && character < 0xA0);
-  if (!shownAsItself) return code;
-  return "'" + utf8Of(character) + "' (" + code + ")";
-}
-
 TextLayout layOutText(std::string_view text, Charset charset) {
   TextLayout layout;
   int column = 0;

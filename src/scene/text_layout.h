@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/charset.h"
+#include "text_model/text_lines.h"
 
 namespace glyphray {
 
@@ -32,7 +33,5 @@ struct TextLayout {
 // character at all.
 TextLayout layOutText(std::string_view text, Charset charset);
 
-// "'A' (U+0041)", or "U+0007" for a character not shown as itself.
-std::string describeCharacter(char32_t character);
 
 }  // namespace glyphray

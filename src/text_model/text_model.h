@@ -20,9 +20,9 @@ enum class PixelMode : std::uint8_t { kSpheres = 0, kSquares = 1, kDots = 2, kBo
 struct GlyphPixels {
   int width = 0;
   int height = 0;
-  int left = 0;     // columns from the pen position to column 0
-  int top = 0;      // rows from the baseline up to the upper edge of row 0
-  int advance = 0;  // pixels to the next character's pen position
+  int left = 0;                   // columns from the pen position to column 0
+  int top = 0;                    // rows from the baseline up to the upper edge of row 0
+  int advance = 0;                // pixels to the next character's pen position
   std::vector<std::uint8_t> lit;  // width * height, row 0 (the top) first; 1 lit
 
   bool at(int column, int row) const {
@@ -51,16 +51,16 @@ struct PixelBox {
 
 struct TextModel {
   PixelMode mode = PixelMode::kBoxes;
-  double pixelMm = 1;   // millimetres per pixel
-  int lineHeight = 0;   // pixels from one line's top to the next one's
-  int ascender = 0;     // pixels from a line's top to its baseline
+  double pixelMm = 1;  // millimetres per pixel
+  int lineHeight = 0;  // pixels from one line's top to the next one's
+  int ascender = 0;    // pixels from a line's top to its baseline
   int lines = 0;
   // Dot mode: whether each dot is scaled before it is moved (as glyphray
   // writes it) or moved and then scaled with its move (an older form of
   // the line, which puts the dot at half its coordinates).
   bool dotsScaledFirst = true;
-  std::vector<GlyphPixels> glyphs;     // every glyph the text uses, once
-  std::vector<Placement> placements;   // in text order; blanks included
+  std::vector<GlyphPixels> glyphs;    // every glyph the text uses, once
+  std::vector<Placement> placements;  // in text order; blanks included
 
   // The box of every lit pixel of every placement (empty when none is lit).
   PixelBox litBox() const;
