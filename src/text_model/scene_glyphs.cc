@@ -64,6 +64,34 @@ std::bitset<256> codesOf(const std::vector<TextLine>& lines, Charset charset) {
   return codes;
 }
 
+std::bitset<256> codesInEitherCharset(const std::vector<TextLine>& lines) {
+  std::bitset<256> codes;
+  for (const TextLine& line : lines) {
+    for (const TextCharacter& at : line) {
+      for (Charset charset : {Charset::kCp437, Charset::kLatin1}) {
+        if (std::optional<std::uint8_t> code = codeOf(charset, at.character)) codes.set(*code);
+      }
+    }
+  }
+  return codes;
+}
+
+bool SceneGlyphs::showsIn(Charset charset, char32_t character) const {
+  const std::optional<std::uint8_t> code = codeOf(charset, character);
+  return code && declared_.test(*code) && !pixels_[*code].empty();
+}
+
+std::string charsetHint(const Layout& layout, const SceneGlyphs& glyphs, Charset charset) {
+  const Charset other = charset == Charset::kCp437 ? Charset::kLatin1 : Charset::kCp437;
+  for (const MissingGlyph& missing : layout.missing) {
+    if (glyphs.showsIn(other, missing.at.character)) {
+      return "was the font made with --charset " + std::string(charsetName(other)) +
+             "? give the same --charset here";
+    }
+  }
+  return "";
+}
+
 void SceneGlyphs::glyphStart(const GlyphStart& glyph) {
   current_ = wanted_.test(static_cast<std::size_t>(glyph.code)) ? glyph.code : -1;
   primitivesInGlyph_ = 0;

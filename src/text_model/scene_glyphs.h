@@ -17,6 +17,10 @@ namespace glyphray {
 // every character that has no code there, in one message.
 std::bitset<256> codesOf(const std::vector<TextLine>& lines, Charset charset);
 
+// The codes `lines` have in either charset: what a SceneGlyphs should
+// collect so that charsetHint() can tell which set the font was made in.
+std::bitset<256> codesInEitherCharset(const std::vector<TextLine>& lines);
+
 // Collects, while a scene file is read, the pixels of the objects whose
 // codes are wanted; then serves them as glyphs. Each glyph's cell is X-size
 // by Y-size pixels with its baseline at the bottom, and it advances by
@@ -40,6 +44,10 @@ class SceneGlyphs : public SceneVisitor, public GlyphSource {
   int descender() const override { return 0; }
   bool monospaced() const override { return true; }
 
+  // Whether the code `charset` gives `character` has an object with a lit
+  // pixel (and was among the codes wanted).
+  bool showsIn(Charset charset, char32_t character) const;
+
   PixelMode mode() const { return mode_; }
   bool dotsScaledFirst() const { return dotsScaledFirst_; }
   const SceneHeader& sceneHeader() const { return header_; }
@@ -61,5 +69,11 @@ class SceneGlyphs : public SceneVisitor, public GlyphSource {
   std::vector<std::vector<std::array<int, 2>>> pixels_ =
       std::vector<std::vector<std::array<int, 2>>>(256);  // (x, y) as the file numbers them
 };
+
+// A hint for a scene file whose font was made with the other charset: when
+// a character that `layout` misses would show through the other one,
+// "was the font made with --charset latin1? give the same --charset here";
+// else empty.
+std::string charsetHint(const Layout& layout, const SceneGlyphs& glyphs, Charset charset);
 
 }  // namespace glyphray
