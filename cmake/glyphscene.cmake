@@ -11,7 +11,8 @@ add_library(glyphscene_core STATIC
   src/platform/block_reader.cc
   src/platform/mapped_window.cc
   src/platform/job_thread.cc
-  src/scene/scene_reader.cc
+  src/scene_file/scene_reader.cc
+  src/scene_file/line_template.cc
   src/scene/pov_glyph_writer.cc
   src/scene/text_layout.cc
   src/scene/pov_scene_writer.cc

@@ -21,7 +21,7 @@
 
 #include "base/tool_error.h"
 #include "scene/mesh_builder.h"
-#include "scene/scene_reader.h"
+#include "scene_file/scene_reader.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/scene_reader.h"
+#include "scene_file/scene_reader.h"
 #include "scene/text_layout.h"
 
 namespace glyphray {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "scene/scene_reader.h"
+#include "scene_file/scene_reader.h"
 #include "scene/text_out.h"
 
 namespace glyphray {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "scene/pov_glyph_writer.h"
-#include "scene/scene_reader.h"
+#include "scene_file/scene_reader.h"
 #include "scene/text_layout.h"
 #include "scene/text_out.h"
 

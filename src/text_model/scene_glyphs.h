@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/charset.h"
-#include "scene/scene_reader.h"
+#include "scene_file/scene_reader.h"
 #include "text_model/layout.h"
 
 namespace glyphray {

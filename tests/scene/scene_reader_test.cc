@@ -1,4 +1,4 @@
-#include "scene/scene_reader.h"
+#include "scene_file/scene_reader.h"
 
 #include <gtest/gtest.h>
 
