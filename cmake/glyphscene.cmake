@@ -51,7 +51,7 @@ if(GLYPHRAY_TESTS)
   add_executable(glyphscene_tests
     tests/platform/block_reader_test.cc
     tests/platform/block_writer_test.cc
-    tests/scene/scene_reader_test.cc
+    tests/scene_file/scene_reader_test.cc
     tests/scene/pov_glyph_writer_test.cc
     tests/scene/text_layout_test.cc
     tests/scene/mesh_builder_test.cc
