@@ -1,6 +1,7 @@
 #include "export/svg_writer.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <limits>
 
@@ -141,6 +142,21 @@ TEST_F(SvgWriterTest, DestinationChangesOnlyWhenFinished) {
   }
   EXPECT_EQ(posix_test::readFile(path_), "old");
   EXPECT_EQ(posix_test::namesIn(dir_.path()), std::vector<std::string>{"out.svg"});
+}
+
+TEST_F(SvgWriterTest, HeldMemoryDoesNotGrowWithTheText) {
+  if (posix_test::kSanitized) GTEST_SKIP() << "the sanitizers' allocator keeps no count";
+  SvgWriter writer(path_, colours_);
+  auto addRings = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      writer.ring(Part::kText, rectangle(i, 0, i + 0.5, 1));
+      writer.ring(Part::kPlate, rectangle(i, -1, i + 1, 0));
+    }
+  };
+  addRings(0, 10);
+  const auto before = static_cast<long>(mallinfo2().uordblks);
+  addRings(10, 20000);
+  EXPECT_LT(static_cast<long>(mallinfo2().uordblks) - before, 4096);
 }
 
 }  // namespace

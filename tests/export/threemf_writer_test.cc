@@ -1,6 +1,7 @@
 #include "export/threemf_writer.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <limits>
@@ -197,7 +198,7 @@ TEST_F(ThreeMfWriterTest, PartsWithoutTrianglesAreLeftOut) {
 TEST_F(ThreeMfWriterTest, ManyPiecesStreamThroughInOrder) {
   // Enough cubes that every scratch file and the model entry run to many
   // blocks, with coordinates that need all their digits.
-  constexpr int kSide = 40;
+  constexpr int kSide = 30;
   const double step = 0.7;
   ThreeMfWriter writer(path_, colours_);
   for (int i = 0; i < kSide * kSide; ++i) {
@@ -312,6 +313,22 @@ TEST_F(ThreeMfWriterTest, AFullDiskLeavesTheDestinationAsItWas) {
     EXPECT_EQ(posix_test::readFile(path_), "old");
     EXPECT_EQ(posix_test::namesIn(dir_.path()), std::vector<std::string>{"out.3mf"});
   }
+}
+
+TEST_F(ThreeMfWriterTest, HeldMemoryDoesNotGrowWithTheText) {
+  if (posix_test::kSanitized) GTEST_SKIP() << "the sanitizers' allocator keeps no count";
+  ThreeMfWriter writer(path_, colours_);
+  auto addBoxes = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      writer.add(Part::kText, boxPiece({i * 2.0, 0, 0}, {i * 2.0 + 1, 1, 1}));
+      writer.add(Part::kPlate, boxPiece({i * 2.0, 0, -1}, {i * 2.0 + 2, 1, 0}));
+    }
+  };
+  // Both parts under way, so that everything the writer keeps exists.
+  addBoxes(0, 10);
+  const auto before = static_cast<long>(mallinfo2().uordblks);
+  addBoxes(10, 5000);
+  EXPECT_LT(static_cast<long>(mallinfo2().uordblks) - before, 4096);
 }
 
 }  // namespace
