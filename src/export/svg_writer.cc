@@ -30,7 +30,7 @@ const char* idOf(Part part) {
 }  // namespace
 
 SvgWriter::SvgWriter(std::string path, PartColours colours)
-    : path_(std::move(path)), colours_(colours), out_(path_, ".svg") {}
+    : path_(std::move(path)), colours_(colours), out_(path_) {}
 
 void SvgWriter::ring(Part part, const std::vector<Point2>& ring) {
   for (const Point2& point : ring) {

@@ -56,7 +56,8 @@ constexpr std::string_view kModelStart =
     "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
     " <resources>\n";
 constexpr std::uint64_t kMaxIndex = 2147483647;
-constexpr int kMaterialsId = 1;  // objects are numbered on from it
+constexpr std::string_view kMaterialsId = "1";
+constexpr std::size_t kFirstObjectId = 2;
 
 constexpr std::array<Part, 2> kParts = {Part::kText, Part::kPlate};
 constexpr std::array<const char*, 2> kPartNames = {"Text", "Plate"};
@@ -285,7 +286,7 @@ class ArchiveSink : public CallbackSource {
 }  // namespace
 
 ThreeMfWriter::ThreeMfWriter(std::string path, PartColours colours)
-    : path_(std::move(path)), colours_(colours), out_(path_, ".3mf") {}
+    : path_(std::move(path)), colours_(colours), out_(path_) {}
 
 void ThreeMfWriter::add(Part part, const MeshPiece& piece) {
   const std::size_t count = piece.vertices.size();
@@ -354,28 +355,42 @@ void ThreeMfWriter::finish() {
   ModelSource model;
   std::string text(kModelStart);
   if (!present.empty()) {
-    text += "  <basematerials id=\"" + std::to_string(kMaterialsId) + "\">\n";
+    text += "  <basematerials id=\"";
+    text += kMaterialsId;
+    text += "\">\n";
     for (std::size_t i : present) {
-      text += std::string("   <base name=\"") + kPartNames[i] + "\" displaycolor=\"" +
-              hexColour(colours_.of(kParts[i])) + "\"/>\n";
+      text += "   <base name=\"";
+      text += kPartNames[i];
+      text += "\" displaycolor=\"";
+      text += hexColour(colours_.of(kParts[i]));
+      text += "\"/>\n";
     }
     text += "  </basematerials>\n";
   }
   std::string build = " </resources>\n <build>\n";
   for (std::size_t n = 0; n < present.size(); ++n) {
     const std::size_t i = present[n];
-    const std::string id = std::to_string(kMaterialsId + 1 + static_cast<int>(n));
-    text += "  <object id=\"" + id + "\" type=\"model\" name=\"" + kPartNames[i] + "\" pid=\"" +
-            std::to_string(kMaterialsId) + "\" pindex=\"" + std::to_string(n) + "\">\n" +
-            "   <mesh>\n    <vertices>\n";
+    const std::string id = std::to_string(kFirstObjectId + n);
+    text += "  <object id=\"";
+    text += id;
+    text += "\" type=\"model\" name=\"";
+    text += kPartNames[i];
+    text += "\" pid=\"";
+    text += kMaterialsId;
+    text += "\" pindex=\"";
+    text += std::to_string(n);  // its base in the group
+    text += "\">\n   <mesh>\n    <vertices>\n";
     model.addText(std::move(text));
     model.addFile(*objects_[i].vertices);
     model.addText("    </vertices>\n    <triangles>\n");
     model.addFile(*objects_[i].triangles);
     text = "    </triangles>\n   </mesh>\n  </object>\n";
-    build += "  <item objectid=\"" + id + "\"/>\n";
+    build += "  <item objectid=\"";
+    build += id;
+    build += "\"/>\n";
   }
-  text += build + " </build>\n</model>\n";
+  text += build;
+  text += " </build>\n</model>\n";
   model.addText(std::move(text));
 
   ArchiveSink sink(out_.temporaryPath(), path_);

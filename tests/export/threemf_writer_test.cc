@@ -150,6 +150,10 @@ TEST_F(ThreeMfWriterTest, TextAndPlateAreTwoClosedObjectsInTheirColours) {
                           "volume 12.000000\n"
                           "min 0.0 0.0 -1.0 max 4.0 4.0 0.0\n"
                           "build 2 3\n");
+  // Info-ZIP's own test of every entry, a second reader of the archive.
+  if (installed("unzip")) {
+    EXPECT_EQ(run("unzip -tqq " + path_).status, 0);
+  }
 
   if (!installed("prusa-slicer")) GTEST_SKIP() << "no prusa-slicer to load the package";
   auto objects = prusaInfo(path_);
