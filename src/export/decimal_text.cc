@@ -12,9 +12,8 @@ void appendDecimal(std::string& out, double value) {
   // The longest fixed form of a double is a denormal's: "-0.", 323 zeros
   // and 17 digits.
   char buffer[400];
-  auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  out.append(buffer, end);
+  out.append(buffer,
+             std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr);
 }
 
 }  // namespace glyphray

@@ -64,12 +64,12 @@ constexpr std::array<const char*, 2> kPartNames = {"Text", "Plate"};
 
 void appendInteger(std::string& out, std::uint64_t value) {
   char digits[24];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end);
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-// What every callback source answers to ZIP_SOURCE_ERROR and ZIP_SOURCE_FREE,
-// and how it records a failure: libzip asks for the error after a -1.
+// How a callback source records a failure for libzip, which asks for it
+// (ZIP_SOURCE_ERROR) after a command returned -1, and for the caller of
+// zip_close.
 class CallbackSource {
  public:
   CallbackSource() { zip_error_init(&error_); }
