@@ -56,6 +56,7 @@ constexpr std::string_view kModelStart =
     "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
     " <resources>\n";
 constexpr std::uint64_t kMaxIndex = 2147483647;
+constexpr zip_uint32_t kDeflateLevel = 6;
 constexpr std::string_view kMaterialsId = "1";
 constexpr std::size_t kFirstObjectId = 2;
 
@@ -415,8 +416,15 @@ void ThreeMfWriter::finish() {
     throw ToolError(path_ + ": " + cause);
   };
   auto addEntry = [&](const char* name, zip_source_t* source) {
-    if (source == nullptr || zip_file_add(archive, name, source, 0) < 0) {
+    const zip_int64_t index = source != nullptr ? zip_file_add(archive, name, source, 0) : -1;
+    if (index < 0) {
       if (source != nullptr) zip_source_free(source);
+      fail(zip_strerror(archive));
+    }
+    // zlib's own default level: libzip's (the highest) takes five times as
+    // long on a model's XML for 4% fewer bytes.
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                 kDeflateLevel) != 0) {
       fail(zip_strerror(archive));
     }
   };
