@@ -293,13 +293,13 @@ TEST_F(ThreeMfWriterTest, RefusedPiecesLeaveNothingBehind) {
 }
 
 TEST_F(ThreeMfWriterTest, AFullDiskLeavesTheDestinationAsItWas) {
-  // Limits that stop the scratch files (many pieces: their blocks go out
-  // as they fill) and that stop the package itself (one small piece, all
-  // of it still buffered when the package is written).
+  // Limits that stop the scratch files while pieces come (their blocks go
+  // out as they fill) or while the package reads them back (the last block
+  // goes out then), and one that stops the package itself.
   const struct {
     int boxes;
     rlim_t limit;
-  } kCases[] = {{2000, 100000}, {1, 1000}};
+  } kCases[] = {{2000, 100000}, {100, 10000}, {1, 1000}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.boxes);
     posix_test::writeFile(path_, "old");
