@@ -3,10 +3,10 @@
 // installed at all.
 #pragma once
 
-#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 namespace glyphray::export_test {
