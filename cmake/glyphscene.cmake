@@ -78,3 +78,37 @@ endif()
 if(GLYPHRAY_FUZZ)
   glyphray_fuzz_target(scene_fuzz glyphscene_core)
 endif()
+
+# The writers of print-ready solids and their outlines (3MF through libzip,
+# SVG), which glyphscene feeds from the solid builders.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+add_library(glyphray_export STATIC
+  src/export/decimal_text.cc
+  src/export/scratch_file.cc
+  src/export/threemf_writer.cc
+  src/export/svg_writer.cc
+)
+target_include_directories(glyphray_export PUBLIC src)
+target_link_libraries(glyphray_export PUBLIC glyphray_platform PkgConfig::LIBZIP)
+target_compile_options(glyphray_export PRIVATE ${GLYPHRAY_WARNINGS})
+
+if(GLYPHRAY_TESTS)
+  # The packages and drawings are read back by python3's zipfile and XML
+  # parser, PrusaSlicer and rsvg-convert where they are installed.
+  add_executable(glyphray_export_tests
+    tests/export/decimal_text_test.cc
+    tests/export/scratch_file_test.cc
+    tests/export/threemf_writer_test.cc
+    tests/export/svg_writer_test.cc
+  )
+  target_include_directories(glyphray_export_tests PRIVATE tests)
+  target_link_libraries(glyphray_export_tests PRIVATE glyphray_export GTest::gtest
+                        GTest::gtest_main)
+  target_compile_options(glyphray_export_tests PRIVATE ${GLYPHRAY_WARNINGS})
+  # posix_support.h names the glyphray binary; these tests never run it.
+  target_compile_definitions(glyphray_export_tests PRIVATE
+    GLYPHRAY_BINARY="$<TARGET_FILE:glyphray>"
+    GLYPHRAY_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(glyphray_export_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endif()
