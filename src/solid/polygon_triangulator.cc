@@ -1,6 +1,7 @@
 #include "solid/polygon_triangulator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace glyphray {
@@ -22,9 +23,25 @@ bool samePlace(const Node& a, const Node& b) {
   return a.x == b.x && a.y == b.y;
 }
 
-// Whether p lies inside triangle abc (counter-clockwise) or on its sides.
+// How far cross(o, a, b) may be from its true value through rounding: the
+// plate's corners are no whole units, and three of its points on one line
+// must not pass for a sliver of a triangle. Whole units cross exactly.
+double slack(const Node& o, const Node& a, const Node& b) {
+  const double scale = 1 + std::max({std::abs(o.x), std::abs(o.y), std::abs(a.x), std::abs(a.y),
+                                     std::abs(b.x), std::abs(b.y)});
+  return 1e-14 * scale * scale;
+}
+
+// Whether a -> o -> b turns left by more than rounding could make up.
+bool turnsLeft(const Node& a, const Node& o, const Node& b) {
+  return cross(a, o, b) > slack(a, o, b);
+}
+
+// Whether p lies inside triangle abc (counter-clockwise), on its sides, or
+// so close to them that rounding could have moved it out.
 bool inClosedTriangle(const Node& a, const Node& b, const Node& c, const Node& p) {
-  return cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0;
+  return cross(a, b, p) >= -slack(a, b, p) && cross(b, c, p) >= -slack(b, c, p) &&
+         cross(c, a, p) >= -slack(c, a, p);
 }
 
 // Whether segments pq and rs cross at a point inside both.
@@ -97,7 +114,7 @@ class Triangulator {
       if (ear == stop) throw std::logic_error("triangulatePolygon: no ear left");
     }
     const Node& v = nodes_[ear];
-    if (cross(nodes_[v.prev], v, nodes_[v.next]) <= 0) {
+    if (!turnsLeft(nodes_[v.prev], v, nodes_[v.next])) {
       throw std::logic_error("triangulatePolygon: the last triangle is flat");
     }
     out.push_back({nodes_[v.prev].index, v.index, nodes_[v.next].index});
@@ -177,7 +194,7 @@ class Triangulator {
     const Node& v = nodes_[e];
     const Node& a = nodes_[v.prev];
     const Node& c = nodes_[v.next];
-    if (cross(a, v, c) <= 0) return false;
+    if (!turnsLeft(a, v, c)) return false;
     for (std::size_t n = c.next; n != v.prev; n = nodes_[n].next) {
       const Node& p = nodes_[n];
       // Copies of the triangle's own corners come from bridges.

@@ -12,9 +12,6 @@
 namespace glyphray {
 namespace {
 
-// Corners of the mounting hole's polygon.
-constexpr int kHoleSegments = 48;
-
 // From the builder's units (eighths of a pixel, x right and y up in the
 // text's frame, z in millimetres up from the bottom) to the output.
 struct Frame {

@@ -27,6 +27,10 @@
 
 namespace glyphray {
 
+// Corners of the mounting hole's polygon, which the plate's volume and
+// footprint lose.
+inline constexpr int kHoleSegments = 48;
+
 // Builds `model` (box mode; its pixel mode is not looked at) into `mesh`:
 // pieces of Part::kText for the letters (for an engraved text, the cuts'
 // floors and walls) and of Part::kPlate for the plate. The footprint goes
