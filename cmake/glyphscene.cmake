@@ -99,6 +99,13 @@ if(GLYPHRAY_TESTS)
   gtest_discover_tests(glyphscene_solid_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endif()
 
+# The solid builder's growth with the text's length (bench/solid_bench.sh).
+if(GLYPHRAY_BENCH)
+  add_executable(solid_bench bench/solid_bench.cc)
+  target_link_libraries(solid_bench PRIVATE glyphscene_solid glyphfont_import)
+  target_compile_options(solid_bench PRIVATE ${GLYPHRAY_WARNINGS})
+endif()
+
 if(GLYPHRAY_FUZZ)
   glyphray_fuzz_target(scene_fuzz glyphscene_core)
 endif()

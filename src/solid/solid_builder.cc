@@ -296,7 +296,8 @@ class TextSolidBuilder {
     for (std::size_t r = 0; r < rings.size(); ++r) {
       auto& list = bySolid[static_cast<std::size_t>(rings[r].solid)];
       // The outer ring first.
-      list.insert(rings[r].outer ? list.begin() : list.end(), r);
+      list.push_back(r);
+      if (rings[r].outer) std::swap(list.front(), list.back());
     }
 
     double zLow = 0, zHigh = depth_;
@@ -356,7 +357,8 @@ class TextSolidBuilder {
     for (const FineRing& ring : rings) {
       auto& polygon = ring.gap == 0 ? outside : enclosed[static_cast<std::size_t>(ring.gap)];
       // Around an enclosed gap, the solid's hole is the gap's outer ring.
-      polygon.insert(ring.outer ? polygon.end() : polygon.begin(), unitRing(ring, true));
+      polygon.push_back(unitRing(ring, true));
+      if (!ring.outer) std::swap(polygon.front(), polygon.back());
     }
     PieceBuilder piece(frame_);
     piece.face(outside, plateMm_, true);
@@ -418,11 +420,8 @@ MeshPiece buildGlyphSolid(const GlyphPixels& glyph, double pixelMm, const SolidO
     std::vector<Ring> polygon;
     for (const FineRing& ring : rings) {
       if (ring.solid != solid) continue;
-      if (ring.outer) {
-        polygon.insert(polygon.begin(), unitRing(ring, false));
-      } else {
-        polygon.push_back(unitRing(ring, false));
-      }
+      polygon.push_back(unitRing(ring, false));
+      if (ring.outer) std::swap(polygon.front(), polygon.back());
     }
     piece.face(polygon, depth, true);
     piece.face(polygon, 0, false);
