@@ -143,22 +143,30 @@ struct Plate {
   double tabX0 = 0, tabY0 = 0, tabY1 = 0;  // the tab: [tabX0, x0] x [tabY0, tabY1]
   Ring holeRing;                           // clockwise
 
-  // The plate between x = left and x = right (left = x0 for the first
-  // strip, which takes the tab), counter-clockwise, without repeated
-  // points.
-  Ring strip(double left, double right, bool first) const {
+  // The plate between x = left and x = right and between y = bottom and
+  // y = top (left = x0 for the first strip, which takes the tab when its
+  // band reaches the plate's ends), counter-clockwise, without repeated
+  // points. `leftCorners` and `rightCorners` are the y of extra corners on
+  // the left and right sides (those strictly inside the band count), where
+  // the neighbouring strips' bands end.
+  Ring band(double left, double right, double bottom, double top, bool first,
+            const std::vector<double>& leftCorners, const std::vector<double>& rightCorners) const {
     Ring ring;
     auto add = [&](double x, double y) {
       Point2 p{x, y};
       if (ring.empty() || ring.back() != p) ring.push_back(p);
     };
-    if (first && hole) {
-      add(tabX0, tabY0), add(x0, tabY0);
+    const bool tab = first && hole;
+    if (tab) add(tabX0, tabY0), add(x0, tabY0);
+    add(left, bottom), add(right, bottom);
+    for (double y : rightCorners) {
+      if (y > bottom && y < top) add(right, y);
     }
-    add(left, y0), add(right, y0), add(right, y1), add(left, y1);
-    if (first && hole) {
-      add(x0, tabY1), add(tabX0, tabY1);
+    add(right, top), add(left, top);
+    for (auto y = leftCorners.rbegin(); y != leftCorners.rend(); ++y) {
+      if (*y > bottom && *y < top) add(left, *y);
     }
+    if (tab) add(x0, tabY1), add(tabX0, tabY1);
     if (ring.front() == ring.back()) ring.pop_back();
     return ring;
   }
@@ -166,8 +174,40 @@ struct Plate {
 
 struct Group {
   PixelBox box;
-  std::vector<std::size_t> placements;
+  std::vector<std::pair<PixelBox, std::size_t>> members;  // lit box, placement
 };
+
+// The group's characters in bands one above the other, apart by a pixel or
+// more: each band's placements, and the y (units) halfway across each gap.
+struct Bands {
+  std::vector<std::vector<std::size_t>> placements;
+  std::vector<PixelBox> boxes;  // each band's lit box
+  std::vector<double> cuts;     // ascending; one fewer than bands
+};
+
+PixelBox unite(const PixelBox& a, const PixelBox& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+Bands bandsOf(Group group) {
+  std::sort(group.members.begin(), group.members.end(), [](const auto& a, const auto& b) {
+    return a.first.y0 < b.first.y0 || (a.first.y0 == b.first.y0 && a.second < b.second);
+  });
+  Bands bands;
+  long top = 0;
+  for (const auto& [box, index] : group.members) {
+    if (bands.placements.empty() || box.y0 > top) {
+      if (!bands.placements.empty()) bands.cuts.push_back(4.0 * static_cast<double>(top + box.y0));
+      bands.placements.emplace_back();
+      bands.boxes.push_back(box);
+      top = box.y1;
+    }
+    bands.placements.back().push_back(index);
+    bands.boxes.back() = unite(bands.boxes.back(), box);
+    top = std::max(top, box.y1);
+  }
+  return bands;
+}
 
 class TextSolidBuilder {
  public:
@@ -234,23 +274,30 @@ class TextSolidBuilder {
 
     // The sweep: a group takes every box that touches or overlaps its x
     // range; the first box that starts past it starts the next group, and
-    // the plate is cut halfway across the gap between them.
+    // the plate is cut halfway across the gap between them. A group is
+    // meshed once the next one is complete, whose bands' ends its strip's
+    // right side must have as corners.
+    std::vector<Group> waiting;
     Group group;
     for (const auto& [box, index] : boxes) {
-      if (!group.placements.empty() && box.x0 > group.box.x1) {
-        double cut = 4.0 * static_cast<double>(group.box.x1 + box.x0);
-        meshGroup(group, cut, false);
+      if (!group.members.empty() && box.x0 > group.box.x1) {
+        waiting.push_back(std::move(group));
         group = Group();
+        if (waiting.size() == 2) {
+          meshGroup(waiting[0], &waiting[1]);
+          waiting.erase(waiting.begin());
+        }
       }
-      if (group.placements.empty()) {
+      if (group.members.empty()) {
         group.box = box;
       } else {
-        group.box = {group.box.x0, std::min(group.box.y0, box.y0), std::max(group.box.x1, box.x1),
-                     std::max(group.box.y1, box.y1)};
+        group.box = unite(group.box, box);
       }
-      group.placements.push_back(index);
+      group.members.push_back({box, index});
     }
-    meshGroup(group, plate_.x1, true);
+    waiting.push_back(std::move(group));
+    if (waiting.size() == 2) meshGroup(waiting[0], &waiting[1]);
+    meshGroup(waiting.back(), nullptr);
   }
 
  private:
@@ -262,7 +309,9 @@ class TextSolidBuilder {
       return;
     }
     std::vector<Point2> ring;
-    for (const Point2& p : plate_.strip(plate_.x0, plate_.x1, true)) ring.push_back(flat(p));
+    for (const Point2& p : plate_.band(plate_.x0, plate_.x1, plate_.y0, plate_.y1, true, {}, {})) {
+      ring.push_back(flat(p));
+    }
     outline_->ring(Part::kPlate, ring);
     if (plate_.hole) {
       ring.clear();
@@ -284,13 +333,41 @@ class TextSolidBuilder {
     outline_->ring(part, {{a, y0}, {b, y0}, {b, y1}, {a, y1}});
   }
 
-  void meshGroup(const Group& group, double right, bool last) {
-    FineRegion region(group.box);
-    for (std::size_t index : group.placements) {
-      const Placement& p = model_.placements[index];
-      region.lightGlyph(model_.glyphs[p.glyph], p.x, p.y);
+  // Meshes `group` (and, with a plate, its strip) band by band; `next` is
+  // the group to its right, if any.
+  void meshGroup(const Group& group, const Group* next) {
+    const bool first = left_ == plate_.x0;
+    // The first strip holds the tab, which no band may cut: one band there.
+    Bands bands = bandsOf(group);
+    if (hasPlate_ && first && plate_.hole) {
+      std::vector<std::size_t> all;
+      for (const auto& list : bands.placements) all.insert(all.end(), list.begin(), list.end());
+      bands.placements.assign(1, all);
+      bands.boxes.assign(1, group.box);
+      bands.cuts.clear();
     }
-    region.trace();
+    std::vector<double> rightCuts;
+    if (next) rightCuts = bandsOf(*next).cuts;
+    const double right = next ? 4.0 * static_cast<double>(group.box.x1 + next->box.x0) : plate_.x1;
+    for (std::size_t b = 0; b < bands.placements.size(); ++b) {
+      FineRegion region(bands.boxes[b]);
+      for (std::size_t index : bands.placements[b]) {
+        const Placement& p = model_.placements[index];
+        region.lightGlyph(model_.glyphs[p.glyph], p.x, p.y);
+      }
+      region.trace();
+      meshLetters(region);
+      if (hasPlate_) {
+        const double bottom = b == 0 ? plate_.y0 : bands.cuts[b - 1];
+        const double top = b + 1 == bands.placements.size() ? plate_.y1 : bands.cuts[b];
+        meshBand(region, first, next == nullptr, right, bottom, top, rightCuts);
+      }
+    }
+    left_ = right;
+    leftCuts_ = bands.cuts;
+  }
+
+  void meshLetters(const FineRegion& region) {
     const std::vector<FineRing>& rings = region.rings();
     std::vector<std::vector<std::size_t>> bySolid(static_cast<std::size_t>(region.solids()));
     for (std::size_t r = 0; r < rings.size(); ++r) {
@@ -323,7 +400,6 @@ class TextSolidBuilder {
       }
     }
     if (outline_ && options_.upright && !(hasPlate_ && options_.engrave)) uprightLetters(rings);
-    if (hasPlate_) meshStrip(region, right, last);
   }
 
   // The letters of a group seen from above when standing: the runs of x
@@ -345,14 +421,16 @@ class TextSolidBuilder {
     }
   }
 
-  // The plate from the last cut to `right`: its top around the group's
-  // letters, its bottom, and its outer walls but at the cuts.
-  void meshStrip(const FineRegion& region, double right, bool last) {
-    const bool first = left_ == plate_.x0;
-    const Ring outline = plate_.strip(left_, right, first);
+  // The plate of one band of the strip from the last cut to `right`: its
+  // top around the band's letters, its bottom, and its walls where it is
+  // the plate's edge.
+  void meshBand(const FineRegion& region, bool first, bool last, double right, double bottom,
+                double top, const std::vector<double>& rightCuts) {
+    const Ring outline = plate_.band(left_, right, bottom, top, first, leftCuts_, rightCuts);
+    const bool tab = first && plate_.hole;
     const std::vector<FineRing>& rings = region.rings();
     std::vector<Ring> outside{outline};
-    if (first && plate_.hole) outside.push_back(plate_.holeRing);
+    if (tab) outside.push_back(plate_.holeRing);
     std::vector<std::vector<Ring>> enclosed(static_cast<std::size_t>(region.gaps()));
     for (const FineRing& ring : rings) {
       auto& polygon = ring.gap == 0 ? outside : enclosed[static_cast<std::size_t>(ring.gap)];
@@ -365,17 +443,18 @@ class TextSolidBuilder {
     for (const auto& polygon : enclosed) {
       if (!polygon.empty()) piece.face(polygon, plateMm_, true);
     }
-    std::vector<Ring> bottom{outline};
-    if (first && plate_.hole) bottom.push_back(plate_.holeRing);
-    piece.face(bottom, 0, false);
-    const double leftCut = left_, rightCut = right;
+    std::vector<Ring> underside{outline};
+    if (tab) underside.push_back(plate_.holeRing);
+    piece.face(underside, 0, false);
+    const double leftCut = left_;
     piece.wall(outline, 0, plateMm_, false, [&](const Point2& a, const Point2& b) {
+      if (a[1] == b[1])
+        return !((a[1] == bottom && bottom != plate_.y0) || (a[1] == top && top != plate_.y1));
       if (a[0] != b[0]) return true;
-      return !((!first && a[0] == leftCut) || (!last && a[0] == rightCut));
+      return !((!first && a[0] == leftCut) || (!last && a[0] == right));
     });
-    if (first && plate_.hole) piece.wall(plate_.holeRing, 0, plateMm_, false);
+    if (tab) piece.wall(plate_.holeRing, 0, plateMm_, false);
     mesh_.add(Part::kPlate, piece.piece());
-    left_ = right;
   }
 
   const TextModel& model_;
@@ -387,7 +466,8 @@ class TextSolidBuilder {
   double plateMm_ = 0;
   bool hasPlate_ = false;
   Plate plate_;
-  double left_ = 0;  // where the next strip of plate starts
+  double left_ = 0;               // where the next strip of plate starts
+  std::vector<double> leftCuts_;  // where the bands of the strip before it end
 };
 
 void check(const SolidOptions& options, double pixelMm) {

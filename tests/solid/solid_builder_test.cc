@@ -288,6 +288,44 @@ TEST(SolidBuilderTest, CornerContactsHolesAndIslands) {
   }
 }
 
+// Lines apart from each other cut each strip of plate into bands, whose
+// ends differ from strip to strip: the sides between strips must have the
+// corners of both.
+TEST(SolidBuilderTest, LinesApartMakeBandsThatStillJoin) {
+  std::optional<GlyphTable> table = fontTable(kConsole + "Lat15-TerminusBold16.psf.gz");
+  if (!table) GTEST_SKIP() << "Terminus missing";
+  TextModel model = textModel(*table, "Hi there\n\nyo\n\n  AB  x\n\n\nW", 0.5);
+  struct Variant {
+    const char* name;
+    SolidOptions options;
+  };
+  const Variant variants[] = {
+      {"letters only", {}},
+      {"plate", {.plateMm = 1}},
+      {"plate and hole", {.plateMm = 1, .marginMm = 1.5, .holeMm = 3}},
+      {"engraved upright", {.upright = true, .depthMm = 0.25, .plateMm = 1, .engrave = true}},
+  };
+  for (const Variant& variant : variants) {
+    SCOPED_TRACE(variant.name);
+    CollectingSink sink;
+    buildSolidText(model, variant.options, sink);
+    EdgeReport report = checkEdges(sink.triangles);
+    for (const std::string& problem : report.problems) ADD_FAILURE() << problem;
+    EXPECT_EQ(report.degenerate, 0);
+    const Expected expected = expectedFor(model, variant.options);
+    EXPECT_EQ(report.parts, expected.parts);
+    EXPECT_EQ(std::accumulate(report.genus.begin(), report.genus.end(), 0L), expected.genus);
+    EXPECT_NEAR(volumeOf(sink.triangles), expected.volume, 1e-9 * expected.volume);
+    if (variant.options.plateMm > 0) {
+      // More pieces of plate than strips: the bands.
+      EXPECT_GT(sink.pieces[Part::kPlate], 8);
+      const std::string stl = writeStl(model, variant.options, "bands");
+      checkWithTools(stl, 1, expected.volume);
+      std::filesystem::remove(stl);
+    }
+  }
+}
+
 // Triangles as sets of corners, each rounded to a nanometre.
 std::multiset<std::set<std::array<long long, 3>>> cornerSets(const std::vector<Triangle>& triangles,
                                                              const Point3& shift) {
