@@ -13,12 +13,17 @@
 // corner of the footprint's bounding box (plate and tab included) at
 // X = Y = 0. Millimetres, a pixel being the model's pixelMm.
 //
-// Memory is bounded by the font and the height of the text, not its length,
-// and time is linear in it: characters are grouped where their lit boxes
-// touch, swept from left to right, and each group is meshed and handed to
-// the sink as soon as the sweep has passed it. The plate is cut into
-// strips between the groups (at x positions that cross no letter), each
-// strip with its own part of the plate's top, bottom and walls.
+// Memory is bounded by the font and the largest run of touching
+// characters, not the text's length, and time is linear in it: characters
+// are grouped where their lit boxes touch or overlap in x (over all lines),
+// swept from left to right, and each group is split into bands where its
+// lines lie a pixel or more apart; each band is meshed and handed to the
+// sink as soon as the sweep has passed the group after it. The plate is cut
+// into strips between the groups and into bands with them (along lines
+// that cross no letter), each with its own part of the plate's top, bottom
+// and walls, and corners where its neighbours' bands end, so that no
+// vertex lies inside another piece's edge. The mesh of the whole text is
+// all pieces together; a piece alone is not closed.
 #pragma once
 
 #include "solid/mesh_piece.h"
