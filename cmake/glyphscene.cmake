@@ -4,6 +4,21 @@
 include(GNUInstallDirs)
 
 find_package(Threads REQUIRED)
+# The printable solids (the text as closed meshes, handed out a piece at a
+# time) and the mesh writers that take them.
+add_library(glyphscene_solid STATIC
+  src/solid/solid_options.cc
+  src/solid/fine_region.cc
+  src/solid/polygon_triangulator.cc
+  src/solid/solid_builder.cc
+  src/solid/pixel_shapes.cc
+  src/export/stl_writer.cc
+  src/export/obj_writer.cc
+)
+target_include_directories(glyphscene_solid PUBLIC src)
+target_link_libraries(glyphscene_solid PUBLIC glyphray_core)
+target_compile_options(glyphscene_solid PRIVATE ${GLYPHRAY_WARNINGS})
+
 # BlockReader and BlockWriter are operating-system pieces, but only
 # glyphscene's large inputs and outputs use them, so they are built here with
 # the thread library they need.
@@ -27,7 +42,8 @@ add_library(glyphscene_core STATIC
   src/text_model/scene_glyphs.cc
 )
 target_include_directories(glyphscene_core PUBLIC src)
-target_link_libraries(glyphscene_core PUBLIC glyphray_core glyphfont_import Threads::Threads)
+target_link_libraries(glyphscene_core PUBLIC glyphscene_solid glyphray_export glyphfont_import
+                      glyphray_core Threads::Threads)
 target_compile_options(glyphscene_core PRIVATE ${GLYPHRAY_WARNINGS})
 target_compile_definitions(glyphscene_core PRIVATE GLYPHRAY_VERSION="${PROJECT_VERSION}")
 # GCC 12 at -O3 warns of overlapping copies inside std::string's operator+
@@ -73,6 +89,32 @@ if(GLYPHRAY_TESTS)
   add_dependencies(glyphscene_tests glyphscene glyphray glyphfont)
   include(GoogleTest)
   gtest_discover_tests(glyphscene_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endif()
+
+if(GLYPHRAY_TESTS)
+  # The solids on real fonts (read through glyphfont's importers), checked
+  # by an edge check of their own and by admesh and PrusaSlicer.
+  add_executable(glyphscene_solid_tests
+    tests/solid/solid_options_test.cc
+    tests/solid/fine_region_test.cc
+    tests/solid/polygon_triangulator_test.cc
+    tests/solid/solid_builder_test.cc
+    tests/solid/pixel_shapes_test.cc
+    tests/export/stl_writer_test.cc
+    tests/export/obj_writer_test.cc
+  )
+  target_include_directories(glyphscene_solid_tests PRIVATE tests)
+  target_link_libraries(glyphscene_solid_tests PRIVATE glyphscene_solid glyphfont_import
+                        GTest::gtest GTest::gtest_main)
+  target_compile_options(glyphscene_solid_tests PRIVATE ${GLYPHRAY_WARNINGS})
+  gtest_discover_tests(glyphscene_solid_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endif()
+
+# The solid builder's growth with the text's length (bench/solid_bench.sh).
+if(GLYPHRAY_BENCH)
+  add_executable(solid_bench bench/solid_bench.cc)
+  target_link_libraries(solid_bench PRIVATE glyphscene_solid glyphfont_import)
+  target_compile_options(solid_bench PRIVATE ${GLYPHRAY_WARNINGS})
 endif()
 
 if(GLYPHRAY_FUZZ)
