@@ -83,7 +83,7 @@ std::optional<std::string> collectionProblem(std::string_view bytes) {
 // offset, all 32-bit little-endian. The table that starts last may claim
 // more than it holds (X11's writers give the BDF accelerators a fixed
 // size): it only has to start within the file.
-std::optional<std::string> pcfProblem(std::string_view bytes) {
+std::optional<std::string> pcfProblem(std::string_view bytes, bool strict) {
   constexpr std::size_t kHeader = 8;
   constexpr std::size_t kEntry = 16;
   if (bytes.size() < kHeader) return "its header " + endsAt(kHeader, bytes.size());
@@ -101,7 +101,7 @@ std::optional<std::string> pcfProblem(std::string_view bytes) {
     const std::uint64_t start = offset(i);
     const std::uint64_t size =
         littleEndian(bytes, kHeader + static_cast<std::size_t>(i) * kEntry + 8, 4);
-    const std::uint64_t end = start == lastStart ? start + 1 : start + size;
+    const std::uint64_t end = start == lastStart && !strict ? start + 1 : start + size;
     if (end > bytes.size()) {
       return "its table " + std::to_string(i) + " " + endsAt(end, bytes.size());
     }
@@ -151,7 +151,7 @@ std::optional<std::string> cutShortProblem(std::string_view bytes) {
   if (!format) return std::nullopt;
   if (*format == "TrueType" || *format == "OpenType") return sfntProblem(bytes, 0);
   if (*format == "TrueType collection") return collectionProblem(bytes);
-  if (*format == "PCF") return pcfProblem(bytes);
+  if (*format == "PCF") return pcfProblem(bytes, false);
   if (*format == "BDF") return bdfProblem(bytes);
   if (*format == "WOFF" || *format == "WOFF2") {
     // Both give the whole file's length at byte 8.
@@ -177,6 +177,11 @@ std::optional<std::string> cutShortProblem(std::string_view bytes) {
     if (newHeader + 2 > bytes.size()) return "its NE header " + endsAt(newHeader + 2, bytes.size());
   }
   return std::nullopt;
+}
+
+bool claimsPastItsEnd(std::string_view bytes) {
+  if (claimedFormat(bytes) == "PCF") return pcfProblem(bytes, true).has_value();
+  return cutShortProblem(bytes).has_value();
 }
 
 }  // namespace glyphray

@@ -21,4 +21,9 @@ std::optional<std::string> claimedFormat(std::string_view bytes);
 // locates lies within the file, or the format has no such header.
 std::optional<std::string> cutShortProblem(std::string_view bytes);
 
+// Whether any part the header of `bytes` locates ends past the file, the
+// slack cutShortProblem() allows included: after a reader has failed on
+// the font, a sign that it was cut short rather than damaged.
+bool claimsPastItsEnd(std::string_view bytes);
+
 }  // namespace glyphray

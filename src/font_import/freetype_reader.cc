@@ -175,9 +175,11 @@ class FreetypeFont : public UnicodeFontBase {
                              error == FT_Err_Invalid_Stream_Seek;
     if (claimed) {
       // Past its end: a part the header does not locate was cut off, or a
-      // damaged offset points outside the file.
-      fail((readPastEnd ? *claimed + " font cut short or damaged"
-                        : "damaged " + *claimed + " font") +
+      // damaged offset points outside the file. A header that claims more
+      // than the file holds, with the slack the check above allows, tells
+      // a cut in the last part.
+      fail((readPastEnd || claimsPastItsEnd(bytes_) ? *claimed + " font cut short or damaged"
+                                                    : "damaged " + *claimed + " font") +
            " (FreeType error: " + freetypeError(error) + ")");
     }
     // Without a known magic, a driver's complaint about a file too short
