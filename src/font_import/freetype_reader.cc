@@ -235,7 +235,9 @@ class FreetypeFont : public UnicodeFontBase {
   void measure() {
     const FT_Size_Metrics& size = face_->size->metrics;
     metrics_.ascender = static_cast<int>(pixelsUp(size.ascender));
-    metrics_.descender = static_cast<int>(-pixelsDown(size.descender));
+    // A descender above the baseline (a damaged or odd font) leaves none
+    // below it.
+    metrics_.descender = static_cast<int>(std::max(0l, -pixelsDown(size.descender)));
     if (metrics_.ascender + metrics_.descender <= 0) {
       fail("damaged " + format() + " font (ascender and descender give no height)");
     }
