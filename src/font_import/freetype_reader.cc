@@ -85,10 +85,6 @@ long pixelsRounded(FT_Pos value) {
   return static_cast<long>((value + 32) >> 6);
 }
 
-// No glyph image larger than this is made: 2^27 pixels hold any real glyph
-// at kMaxPixelSize with room to spare, and only a damaged font asks more.
-constexpr std::uint64_t kMaxGlyphPixels = std::uint64_t{1} << 27;
-
 // How many of its first inked characters a font must not render all blank.
 constexpr int kInkProbes = 32;
 
@@ -244,13 +240,19 @@ class FreetypeFont : public UnicodeFontBase {
     metrics_.monospaced = FT_IS_FIXED_WIDTH(face_.get());
     metrics_.cellWidth = static_cast<int>(std::max(0l, pixelsRounded(size.max_advance)));
     if (!metrics_.monospaced) return;
-    // A fixed-width font's advance is any of its glyphs' advance, hinted as
-    // glyphs are; the stated maximum may be rounded otherwise.
+    // A fixed-width font's advance is that of its glyphs, hinted as glyphs
+    // are (the stated maximum may be rounded otherwise); a control or
+    // combining character mapped first may advance by nothing.
+    constexpr int kTries = 16;
     FT_UInt index = 0;
-    FT_Get_First_Char(face_.get(), &index);
-    if (index == 0 && face_->num_glyphs > 1) index = 1;
-    if (index != 0 && FT_Load_Glyph(face_.get(), index, FT_LOAD_TARGET_MONO) == 0) {
-      metrics_.cellWidth = static_cast<int>(std::max(0l, pixelsRounded(face_->glyph->advance.x)));
+    FT_ULong character = FT_Get_First_Char(face_.get(), &index);
+    for (int tried = 0; index != 0 && tried < kTries; ++tried) {
+      if (FT_Load_Glyph(face_.get(), index, FT_LOAD_TARGET_MONO) == 0 &&
+          face_->glyph->advance.x > 0) {
+        metrics_.cellWidth = static_cast<int>(pixelsRounded(face_->glyph->advance.x));
+        return;
+      }
+      character = FT_Get_Next_Char(face_.get(), character, &index);
     }
   }
 

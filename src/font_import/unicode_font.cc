@@ -32,6 +32,11 @@ class PsfUnicodeFont : public UnicodeFontBase {
     if (options.size && *options.size != psf_.height) {
       noSuchSize(name, *options.size, "a PSF font", psf_.height);
     }
+    if (std::uint64_t{psf_.width} * psf_.height > kMaxGlyphPixels) {
+      throw ToolError(name + ": glyphs of " + std::to_string(psf_.width) + "x" +
+                      std::to_string(psf_.height) + " pixels are over the limit of " +
+                      std::to_string(kMaxGlyphPixels));
+    }
     // The whole cell stands above the baseline: a PSF font does not say
     // where its baseline is.
     metrics_.ascender = static_cast<int>(psf_.height);

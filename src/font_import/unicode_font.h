@@ -23,6 +23,10 @@ inline constexpr std::size_t kMaxFontBytes = std::size_t{128} << 20;
 // more than a few hundred pixels a line.
 inline constexpr unsigned kMaxPixelSize = 4096;
 
+// The most pixels a glyph image holds: any real glyph at kMaxPixelSize fits
+// with room to spare; a font asking more is damaged or absurd, and refused.
+inline constexpr std::uint64_t kMaxGlyphPixels = std::uint64_t{1} << 27;
+
 // One glyph's lit pixels and where they sit against the pen.
 struct GlyphImage {
   int width = 0;                  // columns of `lit`

@@ -281,6 +281,10 @@ TEST(UnicodeFontTest, PsfGlyphsFillTheirCellAboveTheBaseline) {
   EXPECT_EQ(describe(*latin1->glyph(U'\u00E9')), "8x2 at 0,2 advance 8\n........\n#.......\n");
   EXPECT_FALSE(latin1->glyph(U'\u20AC'));
   EXPECT_EQ(failure(unmapped, {3u, {}}), "f: no 3 px size (a PSF font 2 px high)");
+  // Glyphs the file can hold but no picture needs: 2^27 pixels and more.
+  EXPECT_EQ(
+      failure(font_test::psf2(1, 65536, 2049, std::string(8192u * 2049, '\x01'), std::nullopt), {}),
+      "f: glyphs of 65536x2049 pixels are over the limit of 134217728");
 }
 
 // A KOI8-R X11 font has no Unicode map: a character takes the glyph at its
