@@ -10,7 +10,10 @@ add_library(glyphfont_import STATIC
   src/font_import/fnt_writer.cc
   src/font_import/gzip_layer.cc
   src/font_import/psf_reader.cc
+  src/font_import/hex_reader.cc
+  src/font_import/font_header.cc
   src/font_import/freetype_reader.cc
+  src/font_import/unicode_font.cc
   src/font_import/font_import.cc
   src/font_import/glyph_art.cc
   src/font_import/command_line.cc
@@ -36,6 +39,9 @@ if(GLYPHRAY_TESTS)
     tests/font_import/gzip_layer_test.cc
     tests/font_import/font_import_test.cc
     tests/font_import/psf_reader_test.cc
+    tests/font_import/hex_reader_test.cc
+    tests/font_import/font_header_test.cc
+    tests/font_import/unicode_font_test.cc
     tests/font_import/freetype_reader_test.cc
     tests/font_import/command_line_test.cc
     tests/font_import/glyph_art_test.cc

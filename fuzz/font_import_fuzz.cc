@@ -6,18 +6,23 @@
 // either throw ToolError or give a table within the .fnt limits, of 256
 // glyphs, with code 0 and every code it lists as missing blank; the .fnt
 // bytes must be the header and exactly those glyphs, and the summary one
-// line.
+// line. The same bytes opened as a Unicode font must throw ToolError or
+// give metrics with a height and, for a few characters, glyph images whose
+// pixels fill exactly their width and height.
 //
 // Any violation aborts, which libFuzzer reports as a crash.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/tool_error.h"
 #include "font_import/fnt_writer.h"
 #include "font_import/font_import.h"
+#include "font_import/unicode_font.h"
 
 namespace {
 
@@ -28,6 +33,27 @@ void require(bool condition) {
 bool blank(const glyphray::GlyphTable& table, std::uint8_t code) {
   const auto glyph = table.glyph(code);
   return std::all_of(glyph.begin(), glyph.end(), [](std::uint8_t byte) { return byte == 0; });
+}
+
+void checkUnicodeFont(std::string_view bytes, const glyphray::ImportOptions& options) {
+  try {
+    const std::unique_ptr<glyphray::UnicodeFont> font =
+        glyphray::openUnicodeFont(std::string(bytes), "f", {options.size, options.charset});
+    const glyphray::UnicodeFontMetrics& metrics = font->metrics();
+    require(metrics.descender >= 0 && metrics.ascender + metrics.descender > 0);
+    require(!font->description().empty());
+    for (char32_t character : {U'A', U'g', U'\u00E9', U'\u20AC', U'\u4E2D'}) {
+      const std::optional<glyphray::GlyphImage> glyph = font->glyph(character);
+      if (!glyph) continue;
+      require(glyph->width >= 0 && glyph->height >= 0);
+      require(glyph->lit.size() ==
+              static_cast<std::size_t>(glyph->width) * static_cast<std::size_t>(glyph->height));
+      require(std::all_of(glyph->lit.begin(), glyph->lit.end(),
+                          [](std::uint8_t pixel) { return pixel <= 1; }));
+    }
+  } catch (const glyphray::ToolError& error) {
+    require(std::string_view(error.what()).substr(0, 2) == "f:");
+  }
 }
 
 }  // namespace
@@ -50,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = glyphray::summaryLine(font, "f", "o", options.charset);
     require(!line.empty() && line.find('\n') == std::string::npos);
   } catch (const glyphray::ToolError& error) {
-    require(std::string_view(error.what()).substr(0, 3) == "f: ");
+    // A .hex fault names its line: "f:12: ...".
+    require(std::string_view(error.what()).substr(0, 2) == "f:");
   }
+  checkUnicodeFont(bytes, options);
   return 0;
 }

@@ -118,8 +118,9 @@ CommandLine parseCommandLine(int argc, char* const* argv) {
 
 std::string usageText() {
   return "Usage: glyphfont [--charset cp437|latin1] [--size PX] [--show TEXT] INPUT OUTPUT.fnt\n"
-         "Turns a font (PSF1/PSF2, BDF, PCF, Windows .fon, TrueType/OpenType; plain or\n"
-         "gzip-compressed) into a .fnt font of 256 characters for glyphray.\n"
+         "Turns a font (PSF1/PSF2, GNU Unifont .hex, BDF, PCF, Windows .fon,\n"
+         "TrueType/OpenType; plain or gzip-compressed) into a .fnt font of 256\n"
+         "characters for glyphray.\n"
          "\n"
          "  -c, --charset=SET  the character each code stands for: cp437 (default) or latin1\n"
          "  -s, --size=PX      pixel size of an outline font (required for one);\n"

@@ -10,12 +10,9 @@
 
 #include "base/charset.h"
 #include "font_import/imported_font.h"
+#include "font_import/unicode_font.h"
 
 namespace glyphray {
-
-// The most a font file may hold, compressed or not: far above any real
-// bitmap or outline font, well below what a machine can afford.
-inline constexpr std::size_t kMaxFontBytes = std::size_t{128} << 20;
 
 struct ImportOptions {
   Charset charset = Charset::kCp437;
@@ -29,11 +26,21 @@ struct ImportOptions {
 std::string readFontFile(const std::string& path);
 
 // The .fnt glyphs of the font `bytes`, read from the file `name` (for
-// messages). PSF: code c takes the lowest-numbered glyph whose Unicode entry
-// lists the character c stands for, or glyph c when the font has no table;
-// rows are copied as they are. Other formats: see freetype_reader.h. Throws
-// ToolError "NAME: cause" for input that is not a font, truncated, corrupt,
-// too large, or whose cell passes the .fnt limits.
+// messages), through openUnicodeFont: code c takes the glyph the font gives
+// the character c stands for in the charset (a font without a Unicode map:
+// its glyph at code c). PSF: the lowest-numbered glyph whose Unicode entry
+// lists the character. Other formats: see freetype_reader.h and
+// hex_reader.h.
+//
+// Cell: the font's ascender plus descender high, the baseline `ascender`
+// rows below the top, as wide as the widest advance among the glyphs taken;
+// a glyph's pixel (x, y) lands at column left + x, row ascender - top + y,
+// and lit pixels outside the cell are cut off and counted.
+//
+// Throws ToolError "NAME: cause" for input that is not a font, cut short,
+// damaged (a glyph that cannot be rendered), too large, without a glyph
+// for any code, whose glyphs are all blank, or whose cell passes the .fnt
+// limits (an outline font: naming the largest size that fits).
 ImportedFont importFont(std::string_view bytes, const std::string& name,
                         const ImportOptions& options);
 

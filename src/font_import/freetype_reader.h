@@ -1,36 +1,36 @@
-// Every font format but PSF goes through FreeType: BDF, PCF, Windows .fon
-// and .fnt, TrueType, OpenType and the rest of what it reads.
+// Every font format but PSF and .hex goes through FreeType: BDF, PCF,
+// Windows .fon and .fnt, TrueType, OpenType (.otb bitmap-only ones too) and
+// the rest of what it reads.
 //
-// Mapping: code c takes the glyph the font's Unicode charmap gives the
-// character c stands for in the charset; a font without a Unicode charmap
-// gives code c the glyph its own charmap puts at c. Code 0, and every code
-// without a glyph, stays blank (never the font's missing-glyph box).
+// Mapping: a character takes the glyph the font's Unicode charmap gives it;
+// a font without a Unicode charmap gives it the glyph its own charmap puts
+// at the character's code in the charset. Never the missing-glyph box.
 //
-// Cell: a bitmap font's strike, an outline font's pixel size. Height = the
-// size's ascender minus descender in whole pixels, the baseline `ascender`
-// rows below the top; width = the widest advance among the glyphs taken.
-// Glyphs are rendered monochrome with the default hinting and placed at
-// column bitmap_left, row ascender - bitmap_top; lit pixels outside the cell
-// are cut off and counted.
+// Size: an outline font is set to the pixel size given; a bitmap font takes
+// the strike whose pixel height is the size (or, failing that, whose
+// nominal size is), its first strike when no size is given.
+//
+// Glyphs are rendered monochrome with the default hinting. Metrics, in
+// whole pixels: ascender the size's ascender rounded up, descender its
+// descender rounded down (both FreeType's strike metrics for bitmap fonts),
+// advance FreeType's advance rounded.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
-#include <string_view>
 
-#include "base/charset.h"
-#include "font_import/imported_font.h"
+#include "font_import/unicode_font_base.h"
 
 namespace glyphray {
 
-// Imports the font `bytes` (no gzip layer). `size`: the pixel size of an
-// outline font (required), or the strike of a bitmap font (its pixel height;
-// without it the font's first strike). Throws ToolError "NAME: ..." when
-// FreeType does not know the format or cannot read the font, an outline font
-// has no size given, no strike has the size, no code has a glyph, or the
-// cell passes the .fnt limits (naming the limit and, for outline fonts, the
-// largest size that fits).
-ImportedFont readWithFreetype(std::string_view bytes, const std::string& name, Charset charset,
-                              std::optional<unsigned> size);
+// Opens the font `bytes` (no gzip layer; kept by the font) through FreeType.
+// Throws ToolError "NAME: ..." when the file is not a font ("not a font
+// (format not recognised)"), is shorter than its header says ("... cut
+// short: ..."), FreeType cannot open it or its glyphs render blank
+// ("damaged ... (FreeType error: ...)"), an outline font has no size given,
+// no strike has the size, or the size's ascender and descender give no
+// height.
+std::unique_ptr<UnicodeFontBase> openWithFreetype(std::string bytes, const std::string& name,
+                                                  const UnicodeFontOptions& options);
 
 }  // namespace glyphray

@@ -276,7 +276,8 @@ TEST(FreetypeRefusalTest, WhatIsNotAFontOrHasNoSuchSizeIsRefused) {
   const std::string text(200, 't');
   EXPECT_EQ(failure(text, {}), "f: not a font (format not recognised)");
   EXPECT_EQ(failure(font_test::gzipped(text, dir), {}), "f: not a font (format not recognised)");
-  EXPECT_EQ(failure("x", {}), "f: not a font, or a truncated one (FreeType read past its end)");
+  // Too short for any header: no magic says it was meant as a font.
+  EXPECT_EQ(failure("x", {}), "f: not a font (format not recognised)");
   EXPECT_EQ(failure(font_test::gzipped("", dir), {}),
             "f: not a font (nothing inside the gzip layer)");
   const std::string pcf = font_test::kMiscFonts + "/6x13.pcf.gz";
@@ -286,7 +287,9 @@ TEST(FreetypeRefusalTest, WhatIsNotAFontOrHasNoSuchSizeIsRefused) {
   EXPECT_EQ(failure(*posix_test::readFile(pcf), {Charset::kCp437, 14}),
             "f: no 14 px strike (the font has 13 px)");
   const std::string outline = *posix_test::readFile(ttf);
-  EXPECT_NE(failure(outline.substr(0, 4000), {Charset::kCp437, 16}), "no failure");
+  EXPECT_EQ(failure(outline.substr(0, 4000), {Charset::kCp437, 16})
+                .rfind("f: TrueType font cut short: ", 0),
+            0u);
 }
 
 }  // namespace

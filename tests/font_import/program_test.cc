@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "font_import/font_test_support.h"
@@ -163,6 +164,59 @@ TEST_F(GlyphfontProgramTest, SuccessReplacesOutputKeepsItsModeAndSaysWhatWasMade
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(readFile(dir_ / "in.psf"), font);
   EXPECT_EQ(namesIn(dir_.path()), (std::vector<std::string>{"in.psf", "out.fnt"}));
+}
+
+// The faults of a cut font reach the user as a failed run: the cause named,
+// status 1, OUTPUT as it was (a cut TrueType font once made a blank .fnt
+// with status 0).
+TEST_F(GlyphfontProgramTest, ACutFontFailsTheRunWithItsCauseNamed) {
+  const std::string ttf = font_test::kDejavuFonts + "/DejaVuSansMono.ttf";
+  const std::string pcf = font_test::kMiscFonts + "/6x13.pcf.gz";
+  GLYPHFONT_REQUIRE_FILE(ttf);
+  GLYPHFONT_REQUIRE_FILE(pcf);
+  const std::string wholePcf = font_test::gunzipped(pcf);
+  const struct {
+    std::string bytes;
+    std::string message;  // the start of what follows "glyphfont: IN: "
+  } cases[] = {
+      {readFile(ttf)->substr(0, 53924), "TrueType font cut short: its 'glyf' table runs to byte "},
+      {wholePcf.substr(0, wholePcf.size() / 2), "PCF font cut short: its table "},
+      {wholePcf.substr(0, wholePcf.size() - 20), "PCF font cut short or damaged (FreeType error: "},
+  };
+  const std::string in = dir_ / "cut";
+  const std::string out = dir_ / "out.fnt";
+  for (const auto& c : cases) {
+    writeFile(in, c.bytes);
+    writeFile(out, "old contents");
+    const font_test::ProgramRun run = runGlyphfont({"--size=16", in, out});
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(run.err.rfind("glyphfont: " + in + ": " + c.message, 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(readFile(out), "old contents");
+    EXPECT_EQ(namesIn(dir_.path()), (std::vector<std::string>{"cut", "out.fnt"}));
+  }
+}
+
+// Unifont's .hex converts whole: cp437's box drawing and smileys are there.
+// A bitmap font names every strike it has, not those up to the chosen one.
+TEST_F(GlyphfontProgramTest, UnifontHexConvertsAndEveryStrikeIsListed) {
+  const std::string hex = "/usr/share/unifont/unifont.hex";
+  const std::string otb = "/usr/share/fonts/opentype/terminus/terminus-normal.otb";
+  GLYPHFONT_REQUIRE_FILE(hex);
+  GLYPHFONT_REQUIRE_FILE(otb);
+  const font_test::ProgramRun made = runGlyphfont({"--show=\xE2\x98\xBA", hex, dir_ / "u.fnt"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out.rfind(hex + ": .hex font, ", 0), 0u) << made.out;
+  EXPECT_NE(made.out.find("cell 8x16, 16 bytes/char; every code but 0 has a glyph\n"),
+            std::string::npos)
+      << made.out;
+  EXPECT_EQ(readFile(dir_ / "u.fnt")->size(), 7u + 256 * 16);
+  const font_test::ProgramRun strikes = runGlyphfont({otb, dir_ / "t.fnt"});
+  EXPECT_EQ(strikes.status, 0) << strikes.err;
+  const std::size_t at = strikes.out.find("12 px strike of 12, ");
+  ASSERT_NE(at, std::string::npos) << strikes.out;
+  const std::string list = strikes.out.substr(at, strikes.out.find(" ->") - at);
+  EXPECT_EQ(std::count(list.begin(), list.end(), ','), 8) << list;
 }
 
 struct EndToEndCase {

@@ -69,15 +69,17 @@ TEST(PsfReaderTest, CodeTakesTheLowestGlyphListingItsCharacterSequencesIgnored) 
 }
 
 TEST(PsfReaderTest, WithoutATableCodeCTakesGlyphCAndCodeZeroStaysBlank) {
+  // Row bytes are 0xgg 0x80: glyph g's first 8 pixels, then pixel 8 lit;
+  // the bits past the width (9) are padding and stay clear in the .fnt.
   std::string glyphs;
-  for (int g = 0; g < 300; ++g) glyphs += std::string{static_cast<char>(g), '\x01'};
+  for (int g = 0; g < 300; ++g) glyphs += std::string{static_cast<char>(g), '\x81'};
   const ImportedFont font =
       importFont(psf2(300, 9, 1, glyphs, std::nullopt), "f.psf", {Charset::kLatin1, {}});
   EXPECT_FALSE(font.unicodeMapped);
   EXPECT_EQ(font.table.width(), 9u);
   EXPECT_EQ(glyphOf(font, 0), std::string(2, '\0'));
-  EXPECT_EQ(glyphOf(font, 'A'), "A\x01");
-  EXPECT_EQ(glyphOf(font, 255), "\xFF\x01");
+  EXPECT_EQ(glyphOf(font, 'A'), "A\x80");
+  EXPECT_EQ(glyphOf(font, 255), "\xFF\x80");
   EXPECT_TRUE(font.missingCodes.empty());
   // A 512-glyph PSF1 without a table: still glyphs 0 to 255; fewer glyphs
   // than codes leave the rest blank.
@@ -143,7 +145,7 @@ TEST(PsfReaderTest, FaultsAndLimitsAreRefusedWithTheCause) {
   EXPECT_EQ(failure(psf1(0, 16, std::string(4096, 'x')), {Charset::kCp437, 14}),
             "f.psf: no 14 px size (a PSF font 16 px high)");
   // The largest cell that fits converts.
-  EXPECT_EQ(importFont(psf2(1, 255, 7, std::string(224, 'x'), std::nullopt), "f", {})
+  EXPECT_EQ(importFont(psf2(2, 255, 7, std::string(448, 'x'), std::nullopt), "f", {})
                 .table.bytesPerChar(),
             224u);
 }
