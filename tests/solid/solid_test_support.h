@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "font_import/font_import.h"
 #include "font_import/freetype_reader.h"
 #include "font_import/glyph_table.h"
 #include "font_import/gzip_layer.h"
@@ -44,7 +45,7 @@ inline std::optional<GlyphTable> fontTable(const std::string& path,
   std::optional<std::string> bytes = fileBytes(path);
   if (!bytes) return std::nullopt;
   if (isGzip(*bytes)) *bytes = gunzip(*bytes, path, std::size_t{1} << 26);
-  if (!isPsf(*bytes)) return readWithFreetype(*bytes, path, Charset::kLatin1, size).table;
+  if (!isPsf(*bytes)) return importFont(*bytes, path, {Charset::kLatin1, size}).table;
   PsfFont font = readPsf(*bytes, path);
   GlyphTable table(font.width, font.height);
   const std::uint32_t rowBytes = (font.width + 7) / 8;
