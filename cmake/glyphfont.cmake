@@ -26,10 +26,10 @@ target_compile_options(glyphfont_import PRIVATE ${GLYPHRAY_WARNINGS})
 add_executable(glyphfont src/glyphfont_main.cc)
 target_link_libraries(glyphfont PRIVATE glyphfont_import)
 target_compile_options(glyphfont PRIVATE ${GLYPHRAY_WARNINGS})
-target_compile_definitions(glyphfont PRIVATE GLYPHFONT_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(glyphfont PRIVATE ${GLYPHRAY_VERSION_DEFINITIONS})
 
 install(TARGETS glyphfont RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES doc/glyphfont.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+glyphray_man_page(glyphfont)
 
 if(GLYPHRAY_TESTS)
   enable_testing()

@@ -45,7 +45,7 @@ target_include_directories(glyphscene_core PUBLIC src)
 target_link_libraries(glyphscene_core PUBLIC glyphscene_solid glyphray_export glyphfont_import
                       glyphray_core Threads::Threads)
 target_compile_options(glyphscene_core PRIVATE ${GLYPHRAY_WARNINGS})
-target_compile_definitions(glyphscene_core PRIVATE GLYPHRAY_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(glyphscene_core PRIVATE ${GLYPHRAY_VERSION_DEFINITIONS})
 # GCC 12 at -O3 warns of overlapping copies inside std::string's operator+
 # that cannot happen (GCC bug 105329); Release builds would fail under
 # GLYPHRAY_WERROR for nothing.
@@ -58,7 +58,7 @@ target_link_libraries(glyphscene PRIVATE glyphscene_core)
 target_compile_options(glyphscene PRIVATE ${GLYPHRAY_WARNINGS})
 
 install(TARGETS glyphscene RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES doc/glyphscene.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+glyphray_man_page(glyphscene)
 
 if(GLYPHRAY_TESTS)
   enable_testing()

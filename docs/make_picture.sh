@@ -1,44 +1,95 @@
 #!/usr/bin/env bash
-# Renders the README's picture through the whole pipeline, the way a user
-# would: glyphfont turns a font into TERM.fnt, glyphray makes the box-mode
-# scene file TERM.dat, glyphscene renders the text with POV-Ray and writes
-# it as a printable mesh too.
+# Makes a picture of a word in 3-D, and the word as a printable mesh, from a
+# real font through the three programs, the way a user would run them:
+# glyphfont turns the font into a .fnt, glyphray makes its box-mode scene
+# file, glyphscene renders TEXT with POV-Ray and writes the mesh. It made
+# the README's picture:
 #
-# Usage: docs/make_picture.sh [FONT [TEXT [OUT.png [WIDTH HEIGHT]]]]
+#   docs/make_picture.sh /usr/share/consolefonts/Lat15-TerminusBold16.psf.gz Hello docs/hello.png
 #
-#   FONT     any font glyphfont reads (default: the Terminus bold console
-#            font of Debian's console-setup-linux)
-#   TEXT     the word or words to show (default: Hello)
-#   OUT.png  the picture (default: docs/hello.png in the source tree); the
-#            mesh goes beside it with the extension .stl
-#   WIDTH, HEIGHT  its size in pixels (default: 800 300)
-#
-# The programs come from the build directory $BUILD (default: build in the
-# source tree), which is built first. The conversion runs in a scratch
-# directory, so no .fnt, .dat or .deb files are left behind. The commands
-# are echoed as they run.
+# The programs come from the folder $GLYPHRAY_BIN (default: build in the
+# source tree, where the README's run command builds them), or from PATH
+# when that folder has none. The conversion runs in a scratch folder, so no
+# .fnt, .dat or .deb file is left behind. The commands are echoed as they
+# run.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-font=${1:-/usr/share/consolefonts/Lat15-TerminusBold16.psf.gz}
-text=${2:-Hello}
-out=$(realpath -m "${3:-$root/docs/hello.png}")
-width=${4:-800}
-height=${5:-300}
-build=$(realpath -m "${BUILD:-$root/build}")
+usage() {
+  cat >&2 <<EOF
+Usage: $0 [--size PX] [--charset SET] [--width PX] [--height PX] FONT [TEXT [OUT.png]]
+  FONT       any font glyphfont reads: console (PSF), X11 (PCF, BDF),
+             Windows .fon, TrueType/OpenType (these need --size)
+  TEXT       the word or words to show (default: Hello)
+  OUT.png    the picture (default: hello.png); the mesh goes beside it as .stl
+  --size PX      the pixel size glyphfont renders an outline font at, or the
+                 strike of a bitmap font with several
+  --charset SET  cp437 (default) or latin1, for glyphfont and glyphscene alike
+  --width PX, --height PX  the picture's size (default: 800 x 300)
+EOF
+  exit 2
+}
 
-[[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DGLYPHRAY_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target glyphfont glyphray glyphscene >/dev/null
+font_options=()
+charset=()
+picture_size=()
+operands=()
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --size | --charset | --width | --height)
+      [[ $# -ge 2 && -n $2 ]] || usage
+      option=$1 value=$2
+      shift 2
+      ;;
+    --size=* | --charset=* | --width=* | --height=*)
+      option=${1%%=*} value=${1#*=}
+      [[ -n $value ]] || usage
+      shift
+      ;;
+    --)
+      shift
+      operands+=("$@")
+      break
+      ;;
+    -?*) usage ;;
+    *)
+      operands+=("$1")
+      shift
+      continue
+      ;;
+  esac
+  case $option in
+    --size) font_options+=(--size "$value") ;;
+    --charset) charset=(--charset "$value") ;;
+    *) picture_size+=("$option" "$value") ;;
+  esac
+done
+[[ ${#operands[@]} -ge 1 && ${#operands[@]} -le 3 ]] || usage
+font=${operands[0]}
+text=${operands[1]:-Hello}
+out=${operands[2]:-hello.png}
+[[ -f $font ]] || { echo "$0: $font: no such font file" >&2; usage; }
+[[ ${out,,} == *.png ]] || { echo "$0: $out: the picture must be a .png" >&2; usage; }
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${GLYPHRAY_BIN:-$root/build}
+if [[ -x $bin/glyphray && -x $bin/glyphfont && -x $bin/glyphscene ]]; then
+  PATH=$(realpath "$bin"):$PATH
+elif ! command -v glyphfont >/dev/null || ! command -v glyphscene >/dev/null; then
+  echo "$0: no glyphfont, glyphray and glyphscene in $bin or on PATH (build them first)" >&2
+  exit 1
+fi
+font=$(realpath "$font")
+out=$(realpath -m "$out")
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
-PATH=$build:$PATH
 set -x
-glyphfont "$font" TERM.fnt
+glyphfont "${font_options[@]}" "${charset[@]}" "$font" FONT.fnt
 # glyphray reads one byte of standard input per character when it is not a
 # terminal; any byte but ESC lets it go on (yes ends by SIGPIPE after it).
 set +o pipefail
-yes | glyphray -3 term >/dev/null
+yes | glyphray -3 font >/dev/null
 set -o pipefail
-glyphscene -o "$out" -o "${out%.png}.stl" --width "$width" --height "$height" TERM.dat "$text"
+glyphscene "${charset[@]}" "${picture_size[@]}" -o "$out" -o "${out%.*}.stl" FONT.dat "$text"
+{ set +x; } 2>/dev/null

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
       print(stdout, glyphray::usageText());
       return finish();
     case CommandLine::Action::kVersion:
-      print(stdout, glyphray::versionText(GLYPHFONT_VERSION));
+      print(stdout, glyphray::versionText(GLYPHRAY_PRODUCT, GLYPHRAY_VERSION));
       return finish();
     case CommandLine::Action::kUsageError:
       print(stderr, "glyphfont: " + line.error + "\n" + glyphray::usageText());

@@ -133,8 +133,8 @@ std::string usageText() {
          "Exit status: 0 done, 1 the font could not be converted, 2 a usage error.\n";
 }
 
-std::string versionText(const std::string& version) {
-  return "glyphfont (GLYPHRAY) " + version + "\n";
+std::string versionText(const std::string& product, const std::string& version) {
+  return "glyphfont (" + product + ") " + version + "\n";
 }
 
 }  // namespace glyphray

@@ -33,7 +33,8 @@ CommandLine parseCommandLine(int argc, char* const* argv);
 // The usage text, lines ended by '\n'.
 std::string usageText();
 
-// The --version text, lines ended by '\n'; `version` e.g. "1.1.0".
-std::string versionText(const std::string& version);
+// The --version text, lines ended by '\n': "glyphfont (PRODUCT) VERSION",
+// e.g. "glyphfont (GLYPHRAY) 1.1.0".
+std::string versionText(const std::string& product, const std::string& version);
 
 }  // namespace glyphray

@@ -24,6 +24,9 @@
 #include "scene/text_layout.h"
 #include "scene/text_out.h"
 
+#ifndef GLYPHRAY_PRODUCT
+#define GLYPHRAY_PRODUCT "GLYPHRAY"
+#endif
 #ifndef GLYPHRAY_VERSION
 #define GLYPHRAY_VERSION "unknown"
 #endif
@@ -216,7 +219,7 @@ Options parseOptions(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         std::exit(0);
       case 'V':
-        std::fputs("glyphscene " GLYPHRAY_VERSION "\n", stdout);
+        std::fputs("glyphscene (" GLYPHRAY_PRODUCT ") " GLYPHRAY_VERSION "\n", stdout);
         std::exit(0);
       default: {
         std::string shown = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
