@@ -31,7 +31,7 @@ add_library(glyphscene_core STATIC
   src/scene/pov_glyph_writer.cc
   src/scene/text_layout.cc
   src/scene/pov_scene_writer.cc
-  src/scene/povray_runner.cc
+  src/render/povray_runner.cc
   src/scene/mesh_builder.cc
   src/scene/scene_command.cc
   src/scene/scene_options.cc

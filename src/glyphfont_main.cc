@@ -6,9 +6,11 @@
 #include <new>
 #include <string>
 
+#include "base/display_text.h"
 #include "base/tool_error.h"
 #include "font_import/command_line.h"
 #include "font_import/conversion.h"
+#include "platform/orderly_end.h"
 
 namespace {
 
@@ -28,6 +30,9 @@ int finish() {
 
 int main(int argc, char** argv) {
   using glyphray::CommandLine;
+  // A closed pipe or `ulimit -f` fails a write with a message; a stop
+  // signal removes the output's temporary before the program ends.
+  glyphray::installOrderlyEnd();
   const CommandLine line = glyphray::parseCommandLine(argc, argv);
   switch (line.action) {
     case CommandLine::Action::kHelp:
@@ -37,7 +42,8 @@ int main(int argc, char** argv) {
       print(stdout, glyphray::versionText(GLYPHRAY_PRODUCT, GLYPHRAY_VERSION));
       return finish();
     case CommandLine::Action::kUsageError:
-      print(stderr, "glyphfont: " + line.error + "\n" + glyphray::usageText());
+      print(stderr,
+            "glyphfont: " + glyphray::escapeForDisplay(line.error) + "\n" + glyphray::usageText());
       return 2;
     case CommandLine::Action::kConvert:
       break;
@@ -45,10 +51,12 @@ int main(int argc, char** argv) {
   try {
     print(stdout, glyphray::convertFont(line));
   } catch (const glyphray::ToolError& error) {
-    print(stderr, std::string("glyphfont: ") + error.what() + "\n");
+    // The message holds file names and font names: shown escaped, so that
+    // no byte of theirs acts on the terminal.
+    print(stderr, "glyphfont: " + glyphray::escapeForDisplay(error.what()) + "\n");
     return 1;
   } catch (const std::bad_alloc&) {
-    print(stderr, "glyphfont: " + line.input + ": out of memory\n");
+    print(stderr, "glyphfont: " + glyphray::escapeForDisplay(line.input) + ": out of memory\n");
     return 1;
   }
   return finish();

@@ -2,18 +2,18 @@
 
 #include <getopt.h>
 
-#include <charconv>
 #include <string_view>
 #include <vector>
 
 #include "base/tool_error.h"
+#include "base/whole_number.h"
 #include "font_import/glyph_art.h"
 
 namespace glyphray {
 namespace {
 
 // FreeType takes pixel sizes up to 65535.
-constexpr unsigned kLargestSize = 65535;
+constexpr long kLargestSize = 65535;
 
 enum LongOnly { kShowOption = 256 };
 
@@ -25,16 +25,6 @@ const option kOptions[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
-
-std::optional<unsigned> parseSize(std::string_view text) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value == 0 ||
-      value > kLargestSize) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 CommandLine usageError(std::string error) {
   CommandLine line;
@@ -71,10 +61,10 @@ CommandLine parseCommandLine(int argc, char* const* argv) {
         }
         break;
       case 's':
-        if (std::optional<unsigned> size = parseSize(optarg)) {
-          line.import.size = size;
+        if (std::optional<long> size = parseWholeNumber(optarg, 1, kLargestSize)) {
+          line.import.size = static_cast<unsigned>(*size);
         } else {
-          problem(std::string("--size: not a pixel size from 1 to 65535: '") + optarg + "'");
+          problem(wholeNumberMessage("--size", optarg, 1, kLargestSize, "a pixel size"));
         }
         break;
       case kShowOption:

@@ -18,7 +18,8 @@ namespace glyphray {
 struct CommandLine {
   enum class Action { kConvert, kHelp, kVersion, kUsageError };
   Action action = Action::kConvert;
-  std::string error;  // kUsageError: what is wrong, e.g. "--size: not a pixel size: 'x'"
+  std::string error;  // kUsageError: what is wrong, e.g. "--size takes a pixel size from 1 to
+                      // 65535, not 'x'"
   ImportOptions import;
   // --show: the codes to draw, a list per line of the text.
   std::optional<std::vector<std::vector<std::uint8_t>>> show;

@@ -19,7 +19,7 @@
 #include "scene/mesh_builder.h"
 #include "scene/pov_glyph_writer.h"
 #include "scene/pov_scene_writer.h"
-#include "scene/povray_runner.h"
+#include "render/povray_runner.h"
 #include "scene_file/scene_reader.h"
 #include "scene/text_layout.h"
 #include "scene/text_out.h"
