@@ -20,7 +20,7 @@ add_library(glyphscene_core STATIC
   src/scene/scene_command.cc
 )
 target_include_directories(glyphscene_core PUBLIC src)
-target_link_libraries(glyphscene_core PUBLIC glyphray_core Threads::Threads)
+target_link_libraries(glyphscene_core PUBLIC glyphray_core glyphray_render Threads::Threads)
 target_compile_options(glyphscene_core PRIVATE ${GLYPHRAY_WARNINGS})
 target_compile_definitions(glyphscene_core PRIVATE GLYPHRAY_VERSION="${PROJECT_VERSION}")
 # GCC 12 at -O3 warns of overlapping copies inside std::string's operator+
