@@ -1,6 +1,7 @@
 // Writes the .glb the browser test loads: a two-line text in the test
 // font with the stand-in solids, and beside it what the test expects to
-// see, as JSON: the lit pixels' box in metres and the text's colour.
+// see, as JSON: the lit pixels' box in metres, the text's colour and
+// the part of the box the lit pixels cover.
 //
 //   glb_sample OUT.glb OUT.json
 #include <cstdio>
@@ -31,11 +32,13 @@ int main(int argc, char** argv) {
 
   // The lit pixels' box, worked out from the pixels alone.
   double low[2] = {1e9, 1e9}, high[2] = {-1e9, -1e9};
+  long lit = 0;
   for (const Placement& p : model.placements) {
     const GlyphPixels& g = model.glyphs[p.glyph];
     for (int row = 0; row < g.height; ++row) {
       for (int column = 0; column < g.width; ++column) {
         if (!g.at(column, row)) continue;
+        ++lit;
         const double x = static_cast<double>(p.x + g.left + column);
         const double y = static_cast<double>(p.y + g.top - 1 - row);
         low[0] = std::min(low[0], x), high[0] = std::max(high[0], x + 1);
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
   const double m = model.pixelMm / 1000;
   std::ofstream json(argv[2]);
   json << "{\"min\":[" << low[0] * m << "," << low[1] * m << ",0],\"max\":[" << high[0] * m << ","
-       << high[1] * m << "," << m << "],\"color\":[1,0,0]}\n";
+       << high[1] * m << "," << m << "],\"color\":[1,0,0],\"covered\":"
+       << static_cast<double>(lit) / ((high[0] - low[0]) * (high[1] - low[1])) << "}\n";
   return glb && json ? 0 : 1;
 }
