@@ -146,7 +146,7 @@ std::optional<std::string> legibilityWarning(double pixelsPerCharacter, PictureS
   if (pixelsPerCharacter >= kLegiblePixels) return std::nullopt;
   char text[300];
   std::snprintf(text, sizeof text,
-                "the text is too long to read in a %d x %d picture: each character is about %.1f "
+                "the text is too long to read in a %d x %d picture: each character is about %.2g "
                 "pixels wide; break it into lines with --wrap, or make the picture wider",
                 size.width, size.height, pixelsPerCharacter);
   return std::string(text);

@@ -265,8 +265,8 @@ PictureSceneReport writePictureScene(const PictureScene& scene, const TextSink& 
     if (looks.floor == FloorKind::kChecker) {
       // Squares of a line's height, larger for long texts so that the
       // pattern stays coarser than the picture's pixels.
-      const double width = shown.high[0] - shown.low[0];
-      const double square = std::max({model.lineHeight * mm, width / 24, mm});
+      const double extent = std::max(shown.high[0] - shown.low[0], shown.high[1] - shown.low[1]);
+      const double square = std::max({model.lineHeight * mm, extent / 24, mm});
       out << "checker color rgb <0.86, 0.86, 0.86> color rgb <0.7, 0.7, 0.7> scale " << square;
     } else {
       out << "color rgb <0.8, 0.8, 0.8>";
