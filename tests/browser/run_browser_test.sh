@@ -10,6 +10,7 @@ sample=$1
 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
+work=$(cd "$work" && pwd)
 
 fail() {
   echo "browser test: $*" >&2
@@ -31,7 +32,8 @@ if [ ! -f "$work/node_modules/three/package.json" ] ||
    [ ! -f "$work/node_modules/gltf-validator/package.json" ]; then
   echo "browser test: installing three and gltf-validator from npm into $work" >&2
   command -v npm >/dev/null || fail "npm is not on PATH; it installs three and gltf-validator"
-  if ! npm install --prefix "$work" --no-audit --no-fund --no-save three gltf-validator \
+  if ! npm install --prefix "$work" --no-audit --no-fund --no-save --fetch-retries=1 \
+      --fetch-timeout=30000 three gltf-validator \
       > "$work/npm-install.log" 2>&1; then
     tail -n 20 "$work/npm-install.log" >&2
     fail "could not install three and gltf-validator from the npm registry (see above)"
