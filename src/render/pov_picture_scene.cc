@@ -210,8 +210,13 @@ PictureSceneReport writePictureScene(const PictureScene& scene, const TextSink& 
     shown.add(plateBox);
     lines.push_back(plateBox);
   }
-  if (shown.empty()) shown.add(Vec3{0, 0, 0});
-  lines.push_back(shown.low == shown.high ? shown : Box3{});
+  if (shown.empty()) {
+    // Nothing to show: the camera frames a line's height of floor.
+    const double side = std::max(model.lineHeight, 1) * mm;
+    shown.add(Vec3{0, 0, 0});
+    shown.add(Vec3{side, side, 0});
+    lines.push_back(shown);
+  }
 
   // Everything moves up so that its lowest point rests on the floor (y = 0).
   const double lift = -shown.low[1];

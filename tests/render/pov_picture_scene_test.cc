@@ -353,7 +353,13 @@ TEST(PictureSceneTest, EveryModeViewAndQualityRendersWithAPlate) {
       ++i;
     }
   }
+  // A text of blanks alone: the floor, and nothing on it.
+  jobs.push_back({modelOf(widen("  \n ")), Looks{}, {64, 32}, {}});
   std::vector<Rendered> results = renderAll(jobs);
+  const Rendered blank = results.back();
+  results.pop_back();
+  EXPECT_EQ(blank.status, 0) << blank.log;
+  EXPECT_TRUE(blank.picture);
   for (std::size_t j = 0; j < results.size(); ++j) {
     SCOPED_TRACE(j);
     EXPECT_EQ(results[j].status, 0) << results[j].log;
