@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace glyphray {
@@ -54,12 +53,19 @@ TEST(LooksTest, KnowsTheNamesOfColorsInc) {
   if (!file) GTEST_SKIP() << "colors.inc missing (Debian povray-includes)";
   std::stringstream text;
   text << file.rdbuf();
-  const std::string all = text.str();
+  // "#declare NAME = VALUE;" where VALUE is a colour: "color ...", "rgb
+  // ..." (not "rgbf", a filter) or White times a number.
   std::vector<std::string> declared;
-  const std::regex declare(R"(#declare\s+(\w+)\s*=\s*(color|rgb(?!f)|White))");
-  for (auto it = std::sregex_iterator(all.begin(), all.end(), declare);
-       it != std::sregex_iterator(); ++it) {
-    declared.push_back((*it)[1]);
+  std::istringstream lines(text.str());
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string keyword, name, equals, value;
+    if (!(words >> keyword >> name >> equals >> value)) continue;
+    if (keyword != "#declare" || equals != "=") continue;
+    if (value.rfind("color", 0) == 0 || value == "rgb" || value.rfind("rgb<", 0) == 0 ||
+        value.rfind("White", 0) == 0) {
+      declared.push_back(name);
+    }
   }
   std::vector<std::string> known;
   for (std::string_view name : colorNames()) known.emplace_back(name);
