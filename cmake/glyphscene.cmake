@@ -42,8 +42,8 @@ add_library(glyphscene_core STATIC
   src/text_model/scene_glyphs.cc
 )
 target_include_directories(glyphscene_core PUBLIC src)
-target_link_libraries(glyphscene_core PUBLIC glyphscene_solid glyphray_export glyphfont_import
-                      glyphray_core Threads::Threads)
+target_link_libraries(glyphscene_core PUBLIC glyphscene_solid glyphray_export glyphray_render
+                      glyphfont_import glyphray_core Threads::Threads)
 target_compile_options(glyphscene_core PRIVATE ${GLYPHRAY_WARNINGS})
 target_compile_definitions(glyphscene_core PRIVATE ${GLYPHRAY_VERSION_DEFINITIONS})
 # GCC 12 at -O3 warns of overlapping copies inside std::string's operator+

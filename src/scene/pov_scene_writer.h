@@ -4,10 +4,10 @@
 // text so that the glyphs' depth shows.
 #pragma once
 
-#include <array>
 #include <bitset>
 #include <string>
 
+#include "render/framing.h"
 #include "scene/pov_glyph_writer.h"
 #include "scene_file/scene_reader.h"
 #include "scene/text_layout.h"
@@ -15,33 +15,9 @@
 
 namespace glyphray {
 
-using Vec3 = std::array<double, 3>;
-
-// An axis-aligned box in scene units.
-struct Box3 {
-  Vec3 low{};
-  Vec3 high{};
-};
-
-struct CameraFrame {
-  Vec3 location{};
-  Vec3 lookAt{};
-  double angle = 0;  // horizontal field of view, degrees
-};
-
-// A camera looking at `box` from in front, a little from the right and from
-// above, as close as it can while every corner of the box stays inside the
-// picture of aspect `width / height` with a margin around it.
-CameraFrame frameBox(const Box3& box, double aspect);
-
 // The text's extent: every character cell (X-size by Y-size pixels, one
 // pixel deep) at its place, in scene units, with `scale` the glyphs' scale.
 Box3 textBox(const TextLayout& layout, int xSize, int ySize, double scale);
-
-struct PictureSize {
-  int width = 800;
-  int height = 300;
-};
 
 class PovSceneWriter : public PovGlyphWriter {
  public:

@@ -209,6 +209,19 @@ Bands bandsOf(Group group) {
   return bands;
 }
 
+// Where the footprint's lower left corner lies in the text's frame, in
+// millimetres, for the text whose lit pixels fill `lit`.
+Point2 solidOriginMm(const PixelBox& lit, double pixelMm, const SolidOptions& options) {
+  const double x0 = static_cast<double>(lit.x0) * pixelMm;
+  const double y0 = static_cast<double>(lit.y0) * pixelMm;
+  if (options.plateMm <= 0) return {x0, y0};
+  const double margin = options.marginMm;
+  if (options.holeMm <= 0) return {x0 - margin, y0 - margin};
+  const double radius = options.holeMm / 2;
+  const double middle = (y0 + static_cast<double>(lit.y1) * pixelMm) / 2;
+  return {x0 - margin - 2 * (radius + margin), std::min(y0 - margin, middle - radius - margin)};
+}
+
 class TextSolidBuilder {
  public:
   TextSolidBuilder(const TextModel& model, const SolidOptions& options, MeshSink& mesh,
@@ -261,16 +274,16 @@ class TextSolidBuilder {
               {cx + radius * std::cos(angle), middle + radius * std::sin(angle)});
         }
       }
-      frame_.originX = plate_.hole ? plate_.tabX0 : plate_.x0;
-      frame_.originY = plate_.hole ? std::min(plate_.y0, plate_.tabY0) : plate_.y0;
       frame_.zTop = options_.engrave ? plateMm_ : plateMm_ + depth_;
       left_ = plate_.x0;
       if (outline_) plateOutline();
     } else {
-      frame_.originX = 8.0 * static_cast<double>(lit.x0);
-      frame_.originY = 8.0 * static_cast<double>(lit.y0);
       frame_.zTop = depth_;
     }
+
+    const Point2 origin = solidOriginMm(lit, model_.pixelMm, options_);
+    frame_.originX = origin[0] / frame_.unitMm;
+    frame_.originY = origin[1] / frame_.unitMm;
 
     // The sweep: a group takes every box that touches or overlaps its x
     // range; the first box that starts past it starts the next group, and
@@ -480,6 +493,10 @@ void buildSolidText(const TextModel& model, const SolidOptions& options, MeshSin
                     OutlineSink* outline) {
   check(options, model.pixelMm);
   TextSolidBuilder(model, options, mesh, outline).run();
+}
+
+Point2 solidOriginMm(const TextModel& model, const SolidOptions& options) {
+  return solidOriginMm(model.litBox(), model.pixelMm, options);
 }
 
 MeshPiece buildGlyphSolid(const GlyphPixels& glyph, double pixelMm, const SolidOptions& options) {

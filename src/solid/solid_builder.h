@@ -46,6 +46,11 @@ inline constexpr int kHoleSegments = 48;
 void buildSolidText(const TextModel& model, const SolidOptions& options, MeshSink& mesh,
                     OutlineSink* outline = nullptr);
 
+// The point of the text's frame (flat, millimetres: pixel coordinates times
+// pixelMm) that buildSolidText moves to X = Y = 0: the lower left corner of
+// the footprint, plate and tab included.
+Point2 solidOriginMm(const TextModel& model, const SolidOptions& options);
+
 // One glyph alone, as a solid the options' depth deep (no plate), for
 // formats that place copies of each glyph. Coordinates are the text's
 // before the move to the origin: flat, pixel (column, row) covers X from
