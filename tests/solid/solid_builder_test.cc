@@ -326,6 +326,34 @@ TEST(SolidBuilderTest, LinesApartMakeBandsThatStillJoin) {
   }
 }
 
+// Pieces come as the sweep passes them, left to right, each small: a sink
+// may write them at once and keep nothing.
+TEST(SolidBuilderTest, PiecesComeFromLeftToRight) {
+  std::optional<GlyphTable> table = fontTable(kConsole + "Lat15-TerminusBold16.psf.gz");
+  if (!table) GTEST_SKIP() << "Terminus missing";
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Hello World ";
+  TextModel model = textModel(*table, text);
+  class OrderSink : public MeshSink {
+   public:
+    void add(Part part, const MeshPiece& piece) override {
+      double low = 1e300;
+      for (const Point3& p : piece.vertices) low = std::min(low, p[0]);
+      // Letters of a group come before the plate under them.
+      EXPECT_GE(low, part == Part::kPlate ? lastPlate : lastPlate - 1e-9);
+      if (part == Part::kPlate) lastPlate = low;
+      largest = std::max(largest, piece.triangles.size());
+      ++pieces;
+    }
+    double lastPlate = -1;
+    std::size_t largest = 0;
+    long pieces = 0;
+  } sink;
+  buildSolidText(model, {.plateMm = 1}, sink);
+  EXPECT_GT(sink.pieces, 400);
+  EXPECT_LT(sink.largest, 1000u);
+}
+
 // Triangles as sets of corners, each rounded to a nanometre.
 std::multiset<std::set<std::array<long long, 3>>> cornerSets(const std::vector<Triangle>& triangles,
                                                              const Point3& shift) {
