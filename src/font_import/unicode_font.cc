@@ -70,7 +70,7 @@ class PsfUnicodeFont : public UnicodeFontBase {
     std::size_t at = 0;
     for (std::size_t y = 0; y < psf_.height; ++y) {
       for (std::size_t x = 0; x < psf_.width; ++x) {
-        image.lit[at++] = (rows[y * rowBytes + x / 8] >> (7 - x % 8)) & 1u;
+        image.lit[at++] = (rows[y * rowBytes + x / 8] & (0x80u >> (x % 8))) != 0 ? 1 : 0;
       }
     }
     return image;
