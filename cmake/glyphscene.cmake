@@ -6,6 +6,11 @@ include(GNUInstallDirs)
 find_package(Threads REQUIRED)
 # The printable solids (the text as closed meshes, handed out a piece at a
 # time) and the mesh writers that take them.
+# The laid-out text every writer reads.
+add_library(glyphscene_model STATIC src/text_model/text_model.cc)
+target_include_directories(glyphscene_model PUBLIC src)
+target_compile_options(glyphscene_model PRIVATE ${GLYPHRAY_WARNINGS})
+
 add_library(glyphscene_solid STATIC
   src/solid/solid_options.cc
   src/solid/fine_region.cc
@@ -16,7 +21,7 @@ add_library(glyphscene_solid STATIC
   src/export/obj_writer.cc
 )
 target_include_directories(glyphscene_solid PUBLIC src)
-target_link_libraries(glyphscene_solid PUBLIC glyphray_core)
+target_link_libraries(glyphscene_solid PUBLIC glyphscene_model glyphray_core)
 target_compile_options(glyphscene_solid PRIVATE ${GLYPHRAY_WARNINGS})
 
 # BlockReader and BlockWriter are operating-system pieces, but only
@@ -35,7 +40,6 @@ add_library(glyphscene_core STATIC
   src/scene/mesh_builder.cc
   src/scene/scene_command.cc
   src/scene/scene_options.cc
-  src/text_model/text_model.cc
   src/text_model/text_lines.cc
   src/text_model/layout.cc
   src/text_model/font_glyphs.cc
