@@ -34,10 +34,7 @@ add_library(glyphscene_core STATIC
   src/scene_file/scene_reader.cc
   src/scene_file/line_template.cc
   src/scene/pov_glyph_writer.cc
-  src/scene/text_layout.cc
-  src/scene/pov_scene_writer.cc
   src/render/povray_runner.cc
-  src/scene/mesh_builder.cc
   src/scene/scene_command.cc
   src/scene/scene_options.cc
   src/text_model/text_lines.cc
@@ -46,7 +43,7 @@ add_library(glyphscene_core STATIC
   src/text_model/scene_glyphs.cc
 )
 target_include_directories(glyphscene_core PUBLIC src)
-target_link_libraries(glyphscene_core PUBLIC glyphscene_solid glyphray_export glyphray_render
+target_link_libraries(glyphscene_core PUBLIC glyphscene_solid glyphray_export glyphray_glb
                       glyphfont_import glyphray_core Threads::Threads)
 target_compile_options(glyphscene_core PRIVATE ${GLYPHRAY_WARNINGS})
 target_compile_definitions(glyphscene_core PRIVATE ${GLYPHRAY_VERSION_DEFINITIONS})
@@ -73,9 +70,6 @@ if(GLYPHRAY_TESTS)
     tests/platform/block_writer_test.cc
     tests/scene_file/scene_reader_test.cc
     tests/scene/pov_glyph_writer_test.cc
-    tests/scene/text_layout_test.cc
-    tests/scene/mesh_builder_test.cc
-    tests/scene/pov_scene_writer_test.cc
     tests/scene/program_test.cc
     tests/text_model/text_lines_test.cc
     tests/text_model/layout_test.cc

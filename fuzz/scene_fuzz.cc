@@ -1,14 +1,16 @@
 // libFuzzer target for the scene file reader.
 //
 // The data is read as a scene file three times: from memory, through a file
-// descriptor (the reader's block-wise path), with the mesh behind it, and
-// from memory line by line through the general checks alone. All readings
-// must end alike: the same facts (every primitive's line, face, numbers'
-// texts and values), or the same "FILE:LINE: ..." error; so the quick way
-// through box face lines accepts exactly what the general checks accept. Every fact must hold what
-// the reader promises: numbers with text, glyphs opened before their primitives and closed after,
-// box and square triangles in pairs, one kind of primitive per file. Any violation aborts, which
-// libFuzzer reports as a crash.
+// descriptor (the reader's block-wise path), and from memory line by line
+// through the general checks alone. All readings must end alike: the same
+// facts (every primitive's line, face, numbers' texts and values), or the
+// same "FILE:LINE: ..." error; so the quick way through box face lines
+// accepts exactly what the general checks accept. Every fact must hold what
+// the reader promises: numbers with text, glyphs opened before their
+// primitives and closed after, box and square triangles in pairs, one kind
+// of primitive per file. Then the glyphs the file gives are laid out and
+// built into a solid, whose triangles must name vertices of their own
+// piece. Any violation aborts, which libFuzzer reports as a crash.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,8 +22,11 @@
 #include <string_view>
 
 #include "base/tool_error.h"
-#include "scene/mesh_builder.h"
 #include "scene_file/scene_reader.h"
+#include "solid/pixel_shapes.h"
+#include "solid/solid_builder.h"
+#include "text_model/layout.h"
+#include "text_model/scene_glyphs.h"
 
 namespace {
 
@@ -113,26 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string name = "fuzz.dat";
 
-  std::string fromMemory = outcome([&](Checker& checker) {
-    // The mesh of a short text behind the reader, as a run with -o x.stl.
-    glyphray::TextLayout layout = glyphray::layOutText("A\xC3\xA9\n!", glyphray::Charset::kCp437);
-    glyphray::MeshCollector mesh(layout);
-    struct Both : glyphray::SceneVisitor {
-      Checker& a;
-      glyphray::MeshCollector& b;
-      Both(Checker& first, glyphray::MeshCollector& second) : a(first), b(second) {}
-      void header(const glyphray::SceneHeader& h) override { a.header(h), b.header(h); }
-      void glyphStart(const glyphray::GlyphStart& g) override { a.glyphStart(g), b.glyphStart(g); }
-      void primitive(const glyphray::ScenePrimitive& p) override { a.primitive(p), b.primitive(p); }
-      void glyphEnd(const glyphray::GlyphEnd& g) override { a.glyphEnd(g), b.glyphEnd(g); }
-      void finish(const glyphray::SceneSummary& s) override { a.finish(s), b.finish(s); }
-    } both(checker, mesh);
-    glyphray::readScene(bytes, name, both);
-    glyphray::Mesh built = mesh.build();
-    if (!built.flat && built.litCells > 0) {
-      require(built.triangles.size() >= 12, "a box of triangles per lit cell at least");
-    }
-  });
+  std::string fromMemory =
+      outcome([&](Checker& checker) { glyphray::readScene(bytes, name, checker); });
 
   const int fd = memfd_create("scene", MFD_CLOEXEC);
   require(fd >= 0, "memfd");
@@ -145,5 +132,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     glyphray::readScene(bytes, name, checker, glyphray::SceneReading::kLineByLine);
   });
   require(fromMemory == lineByLine, "quick and line-by-line readings alike");
+
+  // The solid of a short text from the glyphs the file gives, as a run with
+  // -o x.stl: any refusal is a ToolError, and every triangle it builds
+  // names vertices its piece has.
+  try {
+    const std::vector<glyphray::TextLine> lines = glyphray::splitText("A\xC3\xA9\n!", "TEXT");
+    glyphray::SceneGlyphs glyphs(name, glyphray::codesInEitherCharset(lines),
+                                 glyphray::Charset::kCp437);
+    glyphray::readScene(bytes, name, glyphs);
+    glyphray::LayoutOptions options;
+    options.mode = glyphs.mode();
+    const glyphray::Layout layout = glyphray::layOut(lines, glyphs, options);
+    struct Checked : glyphray::MeshSink {
+      void add(glyphray::Part, const glyphray::MeshPiece& piece) override {
+        for (const auto& t : piece.triangles) {
+          for (std::uint32_t v : t) require(v < piece.vertices.size(), "vertex in its piece");
+        }
+      }
+    } sink;
+    if (layout.model.mode == glyphray::PixelMode::kBoxes) {
+      glyphray::buildSolidText(layout.model, {}, sink);
+    } else {
+      glyphray::buildPixelShapes(layout.model, {}, sink);
+    }
+  } catch (const glyphray::ToolError&) {
+  }
   return 0;
 }

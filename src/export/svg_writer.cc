@@ -29,8 +29,8 @@ const char* idOf(Part part) {
 
 }  // namespace
 
-SvgWriter::SvgWriter(std::string path, PartColours colours)
-    : path_(std::move(path)), colours_(colours), out_(path_) {}
+SvgWriter::SvgWriter(ReplacingFile& file, PartColours colours)
+    : path_(file.path()), colours_(colours), out_(file) {}
 
 void SvgWriter::ring(Part part, const std::vector<Point2>& ring) {
   for (const Point2& point : ring) {
@@ -92,7 +92,6 @@ void SvgWriter::finish() {
     out_.write("\"/>\n");
   }
   out_.write(kSvgEnd);
-  out_.commit();
 }
 
 }  // namespace glyphray

@@ -24,26 +24,26 @@ namespace glyphray {
 // same in "mm", so one user unit is one millimetre.
 class SvgWriter final : public OutlineSink {
  public:
-  // Makes the output's temporary at once, so that a folder that cannot
-  // take it fails before any work. Messages name `path`. Throws ToolError.
-  explicit SvgWriter(std::string path, PartColours colours = {});
+  // Writes into `file` (its messages name the file's path), whose
+  // commit() is the caller's: with the other outputs of a run, when all are
+  // complete.
+  explicit SvgWriter(ReplacingFile& file, PartColours colours = {});
 
   // Adds the ring to its part's path. A ring of fewer than three points,
   // which encloses nothing, is left out. Throws ToolError for a coordinate
   // that is not a finite number, or when the disk refuses the bytes.
   void ring(Part part, const std::vector<Point2>& ring) override;
 
-  // Writes the drawing and puts it in place of `path`: the plate's path,
+  // Writes the drawing complete, ready for the file's commit(): the plate's path,
   // then the text's, each filled by the nonzero rule in its part's colour;
-  // a part without a ring has no path. Throws ToolError; the destination is
-  // then as it was. Called once; without it the destination stays as it
-  // was.
+  // a part without a ring has no path. Throws ToolError; the destination stays
+  // as it was. Called once.
   void finish();
 
  private:
   std::string path_;
   PartColours colours_;
-  ReplacingFile out_;
+  ReplacingFile& out_;
   std::array<std::unique_ptr<ScratchFile>, 2> paths_;  // by Part: path data
   bool empty_ = true;                                  // no point seen yet
   double minX_ = 0;

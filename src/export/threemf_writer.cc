@@ -286,8 +286,8 @@ class ArchiveSink : public CallbackSource {
 
 }  // namespace
 
-ThreeMfWriter::ThreeMfWriter(std::string path, PartColours colours)
-    : path_(std::move(path)), colours_(colours), out_(path_) {}
+ThreeMfWriter::ThreeMfWriter(ReplacingFile& file, PartColours colours)
+    : path_(file.path()), colours_(colours), out_(file) {}
 
 void ThreeMfWriter::add(Part part, const MeshPiece& piece) {
   const std::size_t count = piece.vertices.size();
@@ -434,7 +434,6 @@ void ThreeMfWriter::finish() {
            zip_source_buffer(archive, kRelationships.data(), kRelationships.size(), 0));
   addEntry(kModelName, zip_source_function(archive, ModelSource::callback, &model));
   if (zip_close(archive) != 0) fail(zip_strerror(archive));
-  out_.commit();
 }
 
 }  // namespace glyphray

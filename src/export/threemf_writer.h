@@ -21,9 +21,10 @@ namespace glyphray {
 // piece, whatever the length of the text.
 class ThreeMfWriter final : public MeshSink {
  public:
-  // Makes the output's temporary at once, so that a folder that cannot
-  // take it fails before any work. Messages name `path`. Throws ToolError.
-  explicit ThreeMfWriter(std::string path, PartColours colours = {});
+  // Writes into `file` (its messages name the file's path), whose
+  // commit() is the caller's: with the other outputs of a run, when all are
+  // complete.
+  explicit ThreeMfWriter(ReplacingFile& file, PartColours colours = {});
 
   // Throws ToolError for a piece no 3MF consumer could take: a triangle
   // naming a vertex the piece does not have or one vertex twice, a
@@ -31,7 +32,7 @@ class ThreeMfWriter final : public MeshSink {
   // than 3MF can number.
   void add(Part part, const MeshPiece& piece) override;
 
-  // Writes the package and puts it in place of `path`. A part that was
+  // Writes the package complete, ready for the file's commit(). A part that was
   // given no triangle is left out (a model without a plate has one object;
   // one without any triangle, an empty build). Throws ToolError; the
   // destination is then as it was. Called once; without it the destination
@@ -49,7 +50,7 @@ class ThreeMfWriter final : public MeshSink {
 
   std::string path_;
   PartColours colours_;
-  ReplacingFile out_;
+  ReplacingFile& out_;
   std::array<Object, 2> objects_;  // by Part
 };
 

@@ -172,10 +172,14 @@ void renderWithPovray(const RenderJob& job) {
       "+FN",  // PNG
       "+W" + std::to_string(job.width),
       "+H" + std::to_string(job.height),
-      "+A",  // anti-aliasing
       "-D",  // no display window
       "-P",  // no pause at the end
   };
+  if (job.switches.empty()) {
+    arguments.push_back("+A");  // anti-aliasing
+  } else {
+    arguments.insert(arguments.end(), job.switches.begin(), job.switches.end());
+  }
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace glyphray {
 
@@ -28,6 +29,9 @@ struct RenderJob {
   std::string shownName;      // the output's name in messages
   // The program, an absolute path (findPovray()); empty: found on PATH now.
   std::string program;
+  // Switches for how the picture looks (anti-aliasing, an alpha channel);
+  // none: anti-aliased, opaque.
+  std::vector<std::string> switches;
 };
 
 // Runs POV-Ray on the job, anti-aliased, without a display window. Debian's

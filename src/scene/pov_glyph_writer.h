@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "scene_file/scene_reader.h"
 #include "scene/text_out.h"
+#include "scene_file/scene_reader.h"
 
 namespace glyphray {
 

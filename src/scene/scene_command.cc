@@ -1,105 +1,53 @@
 #include "scene/scene_command.h"
 
 #include <fcntl.h>
-#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "base/charset.h"
+#include "base/display_text.h"
 #include "base/tool_error.h"
+#include "export/glb_writer.h"
+#include "export/obj_writer.h"
+#include "export/part_colours.h"
+#include "export/stl_writer.h"
+#include "export/svg_writer.h"
+#include "export/threemf_writer.h"
+#include "font_import/font_import.h"
+#include "font_import/unicode_font.h"
+#include "platform/output_group.h"
 #include "platform/replacing_file.h"
-#include "scene/mesh_builder.h"
-#include "scene/pov_glyph_writer.h"
-#include "scene/pov_scene_writer.h"
+#include "render/looks.h"
+#include "render/pov_picture_scene.h"
 #include "render/povray_runner.h"
-#include "scene_file/scene_reader.h"
-#include "scene/text_layout.h"
+#include "scene/pov_glyph_writer.h"
+#include "scene/scene_options.h"
 #include "scene/text_out.h"
-
-#ifndef GLYPHRAY_PRODUCT
-#define GLYPHRAY_PRODUCT "GLYPHRAY"
-#endif
-#ifndef GLYPHRAY_VERSION
-#define GLYPHRAY_VERSION "unknown"
-#endif
+#include "scene_file/scene_reader.h"
+#include "solid/pixel_shapes.h"
+#include "solid/solid_builder.h"
+#include "text_model/font_glyphs.h"
+#include "text_model/layout.h"
+#include "text_model/scene_glyphs.h"
 
 namespace glyphray {
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: glyphscene [options] SCENE.dat [TEXT] -o OUT [-o OUT ...]\n"
-    "Turns a scene file written by glyphray into POV-Ray 3.7 files, a picture\n"
-    "and meshes. The extension of each OUT says what is written; all of them\n"
-    "come from one reading of SCENE.dat.\n"
-    "  .inc  every character of the font as a POV-Ray include (no TEXT needed)\n"
-    "  .pov  a POV-Ray scene showing TEXT, on its own\n"
-    "  .png  the picture of that scene, rendered by POV-Ray (povray on PATH)\n"
-    "  .stl  TEXT as a binary STL mesh, 1 unit = 1 mm\n"
-    "  .obj  TEXT as a Wavefront OBJ mesh, 1 unit = 1 mm\n"
-    "Options:\n"
-    "  -o, --output OUT     write OUT (give it once per output)\n"
-    "  -c, --charset NAME   the character each font code shows: cp437 (default)\n"
-    "                       or latin1; TEXT's characters become codes through it\n"
-    "  -W, --width PX       picture width in pixels (default 800)\n"
-    "  -H, --height PX      picture height in pixels (default 300)\n"
-    "  -h, --help           show this help and exit\n"
-    "  -V, --version        show the version and exit\n"
-    "TEXT is UTF-8; a newline in it starts a new line of text.\n";
+// The most TEXT may hold, from a file or standard input.
+constexpr std::size_t kLargestText = std::size_t{16} << 20;
 
-constexpr int kLargestPicture = 16384;
-
-enum class OutKind { kInclude, kScene, kPicture, kStl, kObj };
-
-struct Output {
-  std::string path;
-  OutKind kind;
-};
-
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-std::optional<OutKind> kindOf(const std::string& path) {
-  std::size_t dot = path.rfind('.');
-  std::size_t slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == "inc") return OutKind::kInclude;
-  if (extension == "pov") return OutKind::kScene;
-  if (extension == "png") return OutKind::kPicture;
-  if (extension == "stl") return OutKind::kStl;
-  if (extension == "obj") return OutKind::kObj;
-  return std::nullopt;
+void warn(const std::string& message) {
+  std::fputs(("glyphscene: warning: " + escapeForDisplay(message) + "\n").c_str(), stderr);
 }
-
-int pictureSide(const char* text, const char* option) {
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > kLargestPicture) {
-    throw UsageError(std::string(option) + " takes a number of pixels from 1 to " +
-                     std::to_string(kLargestPicture) + ", not '" + text + "'");
-  }
-  return static_cast<int>(value);
-}
-
-struct Options {
-  std::vector<Output> outputs;
-  Charset charset = Charset::kCp437;
-  PictureSize size;
-  std::string scene;
-  std::optional<std::string> text;
-};
 
 // Calls every visitor in turn: several outputs share one reading.
 class FanOut : public SceneVisitor {
@@ -131,36 +79,79 @@ class FanOut : public SceneVisitor {
   std::vector<SceneVisitor*> visitors_;
 };
 
-// The codes the scene file declares an object for.
-class DeclaredCodes : public SceneVisitor {
+// Hands each piece to every mesh writer: the solid is built once.
+class MeshFanOut : public MeshSink, public OutlineSink {
  public:
-  void primitives(const ScenePrimitive* /*run*/, std::size_t /*count*/) override {}
-  void boxFaces(const BoxFaceLine* /*run*/, std::size_t /*count*/) override {}
-  void glyphEnd(const GlyphEnd& glyph) override { codes.set(static_cast<std::size_t>(glyph.code)); }
-  void finish(const SceneSummary& done) override { summary = done; }
-  std::bitset<256> codes;
-  SceneSummary summary;
+  std::vector<MeshSink*> meshes;
+  std::vector<OutlineSink*> outlines;
+  void add(Part part, const MeshPiece& piece) override {
+    for (MeshSink* sink : meshes) sink->add(part, piece);
+  }
+  void ring(Part part, const std::vector<Point2>& ring) override {
+    for (OutlineSink* sink : outlines) sink->ring(part, ring);
+  }
 };
 
-void warn(const std::string& message) {
-  std::fputs(("glyphscene: warning: " + message + "\n").c_str(), stderr);
-}
+// Gathers pieces into one, for the plate of a picture.
+class MeshGather : public MeshSink {
+ public:
+  explicit MeshGather(bool textToo) : textToo_(textToo) {}
+  void add(Part part, const MeshPiece& piece) override {
+    if (part == Part::kText && !textToo_) return;
+    const auto base = static_cast<std::uint32_t>(all.vertices.size());
+    all.vertices.insert(all.vertices.end(), piece.vertices.begin(), piece.vertices.end());
+    for (const auto& t : piece.triangles)
+      all.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+  }
+  MeshPiece all;
+
+ private:
+  bool textToo_;
+};
 
 std::string folderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
 
 std::string baseNameOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The whole of `path` ("-": standard input), as TEXT.
+std::string readText(const std::string& path) {
+  const bool standardInput = path == "-";
+  const std::string shown = standardInput ? "standard input" : path;
+  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw ToolError(describeFileError(path, errno));
+  struct Closer {
+    int fd;
+    bool owned;
+    ~Closer() {
+      if (owned) close(fd);
+    }
+  } closer{fd, !standardInput};
+  std::string text;
+  std::string block(1 << 16, '\0');
+  for (;;) {
+    const ssize_t got = read(fd, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw ToolError(describeFileError(shown, errno));
+    if (got == 0) return text;
+    text.append(block.data(), static_cast<std::size_t>(got));
+    if (text.size() > kLargestText) {
+      throw ToolError(shown + ": more text than glyphscene takes (" +
+                      std::to_string(kLargestText >> 20) + " MiB)");
+    }
+  }
 }
 
 // Copies the file at `from` into `to`, a block at a time.
 void copyInto(const std::string& from, ReplacingFile& to) {
-  int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw ToolError(describeFileError(from, errno));
   struct Closer {
     int fd;
@@ -168,7 +159,7 @@ void copyInto(const std::string& from, ReplacingFile& to) {
   } closer{fd};
   std::string block(1 << 16, '\0');
   for (;;) {
-    ssize_t got = read(fd, block.data(), block.size());
+    const ssize_t got = read(fd, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw ToolError(describeFileError(from, errno));
     if (got == 0) return;
@@ -176,203 +167,310 @@ void copyInto(const std::string& from, ReplacingFile& to) {
   }
 }
 
-Options parseOptions(int argc, char** argv) {
-  static const option kLong[] = {
-      {"output", required_argument, nullptr, 'o'},
-      {"charset", required_argument, nullptr, 'c'},
-      {"width", required_argument, nullptr, 'W'},
-      {"height", required_argument, nullptr, 'H'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
+Looks looksOf(const LookOptions& given) {
+  Looks looks;
+  auto usage = [](const char* option, const std::string& value, std::string_view choices) {
+    return UsageError(std::string(option) + " takes " + std::string(choices) + ", not '" + value +
+                      "'");
   };
-  Options options;
-  opterr = 0;
-  optind = 1;
-  int option = 0;
-  while ((option = getopt_long(argc, argv, "o:c:W:H:hV", kLong, nullptr)) != -1) {
-    switch (option) {
-      case 'o': {
-        std::optional<OutKind> kind = kindOf(optarg);
-        if (!kind) {
-          throw UsageError(std::string("cannot tell what to write to '") + optarg +
-                           "': its name must end in .inc, .pov, .png, .stl or .obj");
-        }
-        options.outputs.push_back({optarg, *kind});
-        break;
-      }
-      case 'c': {
-        std::optional<Charset> charset = parseCharset(optarg);
-        if (!charset) {
-          throw UsageError(std::string("unknown charset '") + optarg + "' (cp437 or latin1)");
-        }
-        options.charset = *charset;
-        break;
-      }
-      case 'W':
-        options.size.width = pictureSide(optarg, "--width");
-        break;
-      case 'H':
-        options.size.height = pictureSide(optarg, "--height");
-        break;
-      case 'h':
-        std::fputs(kUsage, stdout);
-        std::exit(0);
-      case 'V':
-        std::fputs("glyphscene (" GLYPHRAY_PRODUCT ") " GLYPHRAY_VERSION "\n", stdout);
-        std::exit(0);
-      default: {
-        std::string shown = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                                        : std::string(argv[optind - 1]);
-        throw UsageError("unknown option or missing value: " + shown);
-      }
-    }
+  if (!given.color.empty()) {
+    std::optional<Rgb> color = parseColor(given.color);
+    if (!color) throw usage("--color", given.color, kColorChoices);
+    looks.text = *color;
   }
-  int left = argc - optind;
-  if (left < 1) throw UsageError("no scene file given");
-  if (left > 2) throw UsageError("too many arguments (TEXT with blanks needs quotes)");
-  options.scene = argv[optind];
-  if (left == 2) options.text = argv[optind + 1];
-  if (options.outputs.empty()) throw UsageError("nothing to write: give at least one -o OUT");
+  if (!given.plateColor.empty()) {
+    std::optional<Rgb> color = parseColor(given.plateColor);
+    if (!color) throw usage("--plate-color", given.plateColor, kColorChoices);
+    looks.plate = *color;
+  }
+  if (!given.background.empty()) {
+    std::optional<Background> background = parseBackground(given.background);
+    if (!background) {
+      throw usage("--background", given.background,
+                  std::string(kColorChoices) + ", or transparent");
+    }
+    looks.background = *background;
+  }
+  if (!given.floor.empty()) looks.floor = *parseFloor(given.floor);
+  if (!given.view.empty()) looks.view = *parseView(given.view);
+  if (!given.quality.empty()) looks.quality = *parseQuality(given.quality);
+  return looks;
+}
+
+// A linear-light colour as the sRGB bytes files outside POV-Ray take.
+Srgb srgbOf(const Rgb& color) {
+  auto part = [](double linear) {
+    const double v =
+        linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+  };
+  return {part(color.red), part(color.green), part(color.blue)};
+}
+
+// Lines of TEXT, wrapped as asked; nothing when no output shows a text.
+std::optional<std::vector<TextLine>> textLines(const SceneOptions& options) {
+  std::optional<std::vector<TextLine>> lines;
+  if (options.text) lines = splitText(*options.text, "TEXT");
+  if (options.textFile) {
+    lines = splitText(readText(*options.textFile),
+                      *options.textFile == "-" ? "standard input" : *options.textFile);
+  }
+  if (lines && options.layout.wrapColumns > 0) {
+    lines = wrapLines(*lines, options.layout.wrapColumns);
+  }
+  return lines;
+}
+
+// An input named as an output would be replaced by what is made of it.
+void checkNames(const SceneOptions& options) {
+  std::vector<std::string> inputs;
+  if (options.scene) inputs.push_back(*options.scene);
+  if (options.font) inputs.push_back(*options.font);
+  if (options.textFile && *options.textFile != "-") inputs.push_back(*options.textFile);
   for (const Output& output : options.outputs) {
-    if (output.kind != OutKind::kInclude && !options.text) {
-      throw UsageError("'" + output.path + "' shows a text: give TEXT after the scene file");
-    }
-  }
-  return options;
-}
-
-void checkNames(const Options& options) {
-  for (std::size_t i = 0; i < options.outputs.size(); ++i) {
-    const std::string& path = options.outputs[i].path;
-    if (path == options.scene || namesSameFile(path, options.scene)) {
-      throw ToolError(path + ": is the scene file itself; it is only read, never written");
-    }
-    for (std::size_t j = 0; j < i; ++j) {
-      if (path == options.outputs[j].path || namesSameFile(path, options.outputs[j].path)) {
-        throw ToolError(path + ": named twice as an output");
+    for (const std::string& input : inputs) {
+      if (output.path == input || namesSameOutput(output.path, input)) {
+        throw ToolError(output.path + ": is an input of this run; it is only read, never written");
       }
     }
   }
 }
 
-struct Picture {
-  std::string path;
-  std::unique_ptr<ReplacingFile> scene;  // the .pov POV-Ray reads, never committed
-  std::unique_ptr<TextOut> sceneOut;
-  std::unique_ptr<PovSceneWriter> writer;
-};
+bool isMeshKind(OutKind kind) {
+  return kind == OutKind::kStl || kind == OutKind::kObj || kind == OutKind::kThreeMf ||
+         kind == OutKind::kSvg;
+}
 
-int run(const Options& options) {
-  std::optional<TextLayout> layout;
-  if (options.text) layout = layOutText(*options.text, options.charset);
-  static const TextLayout kNoText;  // an .inc alone needs no text
-  const TextLayout& text = layout ? *layout : kNoText;
+int run(const SceneOptions& options) {
+  const Looks looks = looksOf(options.looks);
+  const std::optional<std::vector<TextLine>> lines = textLines(options);
   checkNames(options);
-
-  int fd = open(options.scene.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ToolError(describeFileError(options.scene, errno));
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-
-  FanOut fanOut;
-  DeclaredCodes declared;
-  fanOut.add(declared);
-  std::vector<std::unique_ptr<ReplacingFile>> files;
-  std::vector<std::unique_ptr<TextOut>> outs;
-  std::vector<std::unique_ptr<SceneVisitor>> writers;
-  std::vector<std::pair<ReplacingFile*, bool>> meshFiles;  // file, whether OBJ
-  std::vector<Picture> pictures;
-  std::unique_ptr<MeshCollector> meshes;
-  const std::string sceneName = baseNameOf(options.scene);
-
+  // POV-Ray looked up once, by absolute path; when it is missing, the
+  // picture fails before any output changes.
+  std::string povray;
   for (const Output& output : options.outputs) {
-    switch (output.kind) {
-      case OutKind::kInclude:
-      case OutKind::kScene: {
-        files.push_back(std::make_unique<ReplacingFile>(output.path));
-        outs.push_back(std::make_unique<TextOut>(*files.back()));
-        if (output.kind == OutKind::kInclude) {
-          writers.push_back(std::make_unique<PovIncludeWriter>(*outs.back(), sceneName));
-        } else {
-          writers.push_back(
-              std::make_unique<PovSceneWriter>(*outs.back(), text, options.size, sceneName));
-        }
-        fanOut.add(*writers.back());
-        break;
+    if (output.kind == OutKind::kPicture) povray = findPovray().value_or("");
+  }
+
+  // Every output's temporary first, so that one that cannot be written
+  // fails before any work; they replace their files together at the end.
+  OutputGroup group;
+  std::vector<ReplacingFile*> files;
+  for (const Output& output : options.outputs) files.push_back(&group.add(output.path));
+
+  Layout layout;
+  std::string fontName;
+  if (options.font) {
+    fontName = *options.font;
+    UnicodeFontOptions fontOptions;
+    fontOptions.size = options.size;
+    fontOptions.charset = options.charset;
+    std::unique_ptr<UnicodeFont> font =
+        openUnicodeFont(readFontFile(*options.font), *options.font, fontOptions);
+    FontGlyphs glyphs(*font);
+    layout = layOut(*lines, glyphs, options.layout);
+  } else {
+    fontName = *options.scene;
+    const int fd = open(options.scene->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ToolError(describeFileError(*options.scene, errno));
+    struct Closer {
+      int fd;
+      ~Closer() { close(fd); }
+    } closer{fd};
+    std::bitset<256> wanted;
+    if (lines) {
+      codesOf(*lines, options.charset);  // every character without a code, named at once
+      wanted = codesInEitherCharset(*lines);
+    }
+    SceneGlyphs glyphs(*options.scene, wanted, options.charset);
+    FanOut fanOut;
+    fanOut.add(glyphs);
+    std::vector<std::unique_ptr<TextOut>> includeOuts;
+    std::vector<std::unique_ptr<PovIncludeWriter>> includes;
+    for (std::size_t i = 0; i < options.outputs.size(); ++i) {
+      if (options.outputs[i].kind != OutKind::kInclude) continue;
+      includeOuts.push_back(std::make_unique<TextOut>(*files[i]));
+      includes.push_back(
+          std::make_unique<PovIncludeWriter>(*includeOuts.back(), baseNameOf(*options.scene)));
+      fanOut.add(*includes.back());
+    }
+    readScene(fd, *options.scene, fanOut);
+    for (auto& out : includeOuts) out->drain();
+    if (lines) {
+      LayoutOptions layoutOptions = options.layout;
+      layoutOptions.mode = glyphs.mode();
+      layout = layOut(*lines, glyphs, layoutOptions);
+      layout.model.dotsScaledFirst = glyphs.dotsScaledFirst();
+      const std::string hint = charsetHint(layout, glyphs, options.charset);
+      if (!layout.missing.empty() && !hint.empty()) {
+        warn(missingGlyphWarning(layout, fontName) + "; " + hint);
+        layout.missing.clear();
       }
+    }
+  }
+  if (lines) {
+    const std::string missing = missingGlyphWarning(layout, fontName);
+    if (!missing.empty()) warn(missing);
+  }
+  const TextModel& model = layout.model;
+  const bool anyLit = lines && !model.litBox().empty();
+
+  SolidOptions solid;
+  solid.upright = options.shape.upright;
+  solid.depthMm = options.shape.depthMm.value_or(0);
+  solid.plateMm = options.shape.plateMm;
+  solid.marginMm = options.shape.marginMm;
+  solid.holeMm = options.shape.holeMm;
+  solid.engrave = options.shape.engrave;
+  if (lines) {
+    if (std::optional<std::string> problem = problemWith(solid, model.pixelMm)) {
+      throw ToolError(*problem);
+    }
+  }
+  const bool boxes = model.mode == PixelMode::kBoxes;
+  if (!boxes && (solid.plateMm > 0)) {
+    throw ToolError("--plate, --hole and --engrave shape solids of boxes; this text is in " +
+                    std::string(model.mode == PixelMode::kSpheres ? "spheres"
+                                : model.mode == PixelMode::kDots  ? "dots"
+                                                                  : "squares"));
+  }
+
+  // Meshes and outlines: one build, every writer fed as it goes.
+  const PartColours colours{srgbOf(looks.text), srgbOf(looks.plate)};
+  std::vector<std::unique_ptr<StlWriter>> stls;
+  std::vector<std::unique_ptr<ObjWriter>> objs;
+  std::vector<std::unique_ptr<ThreeMfWriter>> threeMfs;
+  std::vector<std::unique_ptr<SvgWriter>> svgs;
+  MeshFanOut fan;
+  bool anyMesh = false;
+  for (std::size_t i = 0; i < options.outputs.size(); ++i) {
+    switch (options.outputs[i].kind) {
       case OutKind::kStl:
+        stls.push_back(std::make_unique<StlWriter>(*files[i]));
+        fan.meshes.push_back(stls.back().get());
+        break;
       case OutKind::kObj:
-        files.push_back(std::make_unique<ReplacingFile>(output.path));
-        meshFiles.push_back({files.back().get(), output.kind == OutKind::kObj});
-        if (!meshes) {
-          meshes = std::make_unique<MeshCollector>(text);
-          fanOut.add(*meshes);
+        objs.push_back(std::make_unique<ObjWriter>(*files[i]));
+        fan.meshes.push_back(objs.back().get());
+        break;
+      case OutKind::kThreeMf:
+        threeMfs.push_back(std::make_unique<ThreeMfWriter>(*files[i], colours));
+        fan.meshes.push_back(threeMfs.back().get());
+        break;
+      case OutKind::kSvg:
+        if (!boxes) {
+          throw ToolError(options.outputs[i].path +
+                          ": an outline is drawn of a solid of boxes (--mode boxes)");
         }
+        svgs.push_back(std::make_unique<SvgWriter>(*files[i], colours));
+        fan.outlines.push_back(svgs.back().get());
         break;
-      case OutKind::kPicture: {
-        Picture picture;
-        picture.path = output.path;
-        // POV-Ray takes file names in options that break at blanks and
-        // quotes, so its two files get names of safe characters only; they
-        // are never committed, and go when the run ends.
-        picture.scene = std::make_unique<ReplacingFile>(
-            folderOf(output.path) + "/glyphscene-render", ".pov", output.path);
-        picture.sceneOut = std::make_unique<TextOut>(*picture.scene);
-        picture.writer =
-            std::make_unique<PovSceneWriter>(*picture.sceneOut, text, options.size, sceneName);
-        fanOut.add(*picture.writer);
-        pictures.push_back(std::move(picture));
+      default:
         break;
-      }
     }
+    anyMesh = anyMesh || isMeshKind(options.outputs[i].kind);
+  }
+  if (anyMesh) {
+    if (boxes) {
+      buildSolidText(model, solid, fan, fan.outlines.empty() ? nullptr : &fan);
+    } else {
+      buildPixelShapes(model, solid, fan);
+      warn(std::string("a text in ") +
+           (model.mode == PixelMode::kSpheres ? "spheres"
+            : model.mode == PixelMode::kDots  ? "dots (0.01 pixel thick)"
+                                              : "squares (without thickness)") +
+           " is no solid that can be printed; --mode boxes makes one");
+    }
+    if (!anyLit) warn("TEXT shows no lit pixel: the meshes are empty");
+    for (auto& w : stls) w->finish();
+    for (auto& w : objs) w->finish();
+    for (auto& w : threeMfs) w->finish();
+    for (auto& w : svgs) w->finish();
   }
 
-  readScene(fd, options.scene, fanOut);
-
-  if (layout) {
-    std::bitset<256> warned;
-    for (const PlacedCharacter& placed : text.characters) {
-      if (declared.codes.test(placed.code) || warned.test(placed.code)) continue;
-      warned.set(placed.code);
-      warn(options.scene + " declares no " + objectNameOf(placed.code) + " for " +
-           describeCharacter(placed.character) + "; it is left as a gap");
+  // Scenes, pictures and glTF: each glyph's geometry once, copies placed.
+  SolidOptions glyphOptions = solid;
+  glyphOptions.upright = false;
+  glyphOptions.plateMm = 0;
+  glyphOptions.holeMm = 0;
+  glyphOptions.engrave = false;
+  const GlyphSolid glyphSolid = [&](std::uint32_t index) -> MeshPiece {
+    if (solid.engrave) return {};  // the letters are cuts in the plate
+    const GlyphPixels& glyph = model.glyphs.at(index);
+    if (model.mode == PixelMode::kSquares) return buildGlyphSquares(glyph, model.pixelMm);
+    return buildGlyphSolid(glyph, model.pixelMm, glyphOptions);
+  };
+  // The plate lies under the letters, placed as they are: its top where
+  // their faces start, or, engraved, its top level with the letters' faces.
+  std::optional<MeshPiece> plate;
+  if (solid.plateMm > 0 && anyLit) {
+    SolidOptions flat = solid;
+    flat.upright = false;
+    MeshGather gather(solid.engrave);
+    buildSolidText(model, flat, gather);
+    const Point2 origin = solidOriginMm(model, flat);
+    for (Point3& p : gather.all.vertices) {
+      p = {p[0] + origin[0], p[1] + origin[1], p[2] - solid.plateMm};
     }
+    plate = std::move(gather.all);
   }
-
-  if (meshes) {
-    Mesh mesh = meshes->build();
-    if (mesh.flat) {
-      warn(options.scene +
-           " is in square mode: the mesh is flat squares without thickness, "
-           "not a solid that can be printed");
+  std::string title = lines ? "TEXT in " + baseNameOf(fontName) : "";
+  for (std::size_t i = 0; i < options.outputs.size(); ++i) {
+    const OutKind kind = options.outputs[i].kind;
+    if (kind != OutKind::kScene && kind != OutKind::kPicture && kind != OutKind::kGlb) continue;
+    if (kind == OutKind::kGlb) {
+      GlbScene scene;
+      scene.model = &model;
+      scene.glyphSolid = glyphSolid;
+      scene.plate = plate ? &*plate : nullptr;
+      scene.textColor = looks.text;
+      scene.plateColor = looks.plate;
+      writeGlb(scene, [&](std::string_view bytes) { files[i]->write(bytes); });
+      continue;
     }
-    if (mesh.triangles.empty()) warn("TEXT shows no lit pixel: the mesh is empty");
-    for (auto& [file, obj] : meshFiles) file->write(obj ? objText(mesh) : stlBytes(mesh));
-  }
-  for (auto& file : files) file->commit();
-
-  // Pictures last: a missing or failing POV-Ray leaves every other output
-  // written.
-  for (Picture& picture : pictures) {
-    picture.sceneOut->drain();
-    picture.scene->flush();
-    ReplacingFile rendered(folderOf(picture.path) + "/glyphscene-render", ".png", picture.path);
+    PictureScene scene;
+    scene.model = &model;
+    scene.glyphSolid = glyphSolid;
+    scene.plate = plate ? &*plate : nullptr;
+    scene.looks = looks;
+    scene.size = {options.looks.width, options.looks.height};
+    scene.title = title;
+    if (kind == OutKind::kScene) {
+      TextOut out(*files[i]);
+      const PictureSceneReport report =
+          writePictureScene(scene, [&](std::string_view text) { out.put(text); });
+      out.drain();
+      if (report.warning) warn(*report.warning);
+      continue;
+    }
+    // POV-Ray takes file names in options that break at blanks and quotes,
+    // so its two working files get names of safe characters only, beside
+    // the picture; they go when the run ends.
+    const std::string& path = options.outputs[i].path;
+    ReplacingFile sceneFile(folderOf(path) + "/glyphscene-render", ".pov", path);
+    {
+      TextOut out(sceneFile);
+      const PictureSceneReport report =
+          writePictureScene(scene, [&](std::string_view text) { out.put(text); });
+      out.drain();
+      if (report.warning) warn(*report.warning);
+    }
+    sceneFile.flush();
+    ReplacingFile rendered(folderOf(path) + "/glyphscene-render", ".png", path);
     RenderJob job;
-    job.folder = folderOf(picture.path);
-    job.sceneName = baseNameOf(picture.scene->temporaryPath());
+    job.folder = folderOf(path);
+    job.sceneName = baseNameOf(sceneFile.temporaryPath());
     job.imageName = baseNameOf(rendered.temporaryPath());
-    job.width = options.size.width;
-    job.height = options.size.height;
+    job.width = options.looks.width;
+    job.height = options.looks.height;
     job.showProgress = isatty(STDERR_FILENO) != 0;
-    job.shownName = picture.path;
+    job.shownName = path;
+    job.program = povray;
+    job.switches = povraySwitches(looks);
     renderWithPovray(job);
-    ReplacingFile image(picture.path);
-    copyInto(rendered.temporaryPath(), image);
-    image.commit();
+    copyInto(rendered.temporaryPath(), *files[i]);
   }
+  group.commitAll();
   return 0;
 }
 
@@ -380,13 +478,16 @@ int run(const Options& options) {
 
 int runSceneCommand(int argc, char** argv) {
   try {
-    Options options = parseOptions(argc, argv);
+    const SceneOptions options = parseSceneOptions(argc, argv);
     return run(options);
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "glyphscene: %s\n%s", error.what(), kUsage);
+    std::fprintf(stderr, "glyphscene: %s\n%s", escapeForDisplay(error.what()).c_str(), kSceneUsage);
     return 2;
   } catch (const ToolError& error) {
-    std::fprintf(stderr, "glyphscene: %s\n", error.what());
+    std::fprintf(stderr, "glyphscene: %s\n", escapeForDisplay(error.what()).c_str());
+    return 1;
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "glyphscene: %s\n", escapeForDisplay(error.what()).c_str());
     return 1;
   } catch (const std::bad_alloc&) {
     std::fputs("glyphscene: out of memory\n", stderr);

@@ -111,4 +111,23 @@ void buildPixelShapes(const TextModel& model, const SolidOptions& options, MeshS
   }
 }
 
+MeshPiece buildGlyphSquares(const GlyphPixels& glyph, double pixelMm) {
+  MeshPiece piece;
+  for (int row = 0; row < glyph.height; ++row) {
+    for (int column = 0; column < glyph.width; ++column) {
+      if (!glyph.at(column, row)) continue;
+      const double x = (glyph.left + column) * pixelMm;
+      const double y = (glyph.top - 1 - row) * pixelMm;
+      const auto first = static_cast<std::uint32_t>(piece.vertices.size());
+      piece.vertices.push_back({x, y, 0});
+      piece.vertices.push_back({x + pixelMm, y, 0});
+      piece.vertices.push_back({x + pixelMm, y + pixelMm, 0});
+      piece.vertices.push_back({x, y + pixelMm, 0});
+      piece.triangles.push_back({first, first + 1, first + 2});
+      piece.triangles.push_back({first, first + 2, first + 3});
+    }
+  }
+  return piece;
+}
+
 }  // namespace glyphray

@@ -22,6 +22,11 @@ namespace glyphray {
 // footprint's bounding box at X = Y = 0.
 void buildPixelShapes(const TextModel& model, const SolidOptions& options, MeshSink& mesh);
 
+// One glyph's flat squares alone, for formats that place copies of each
+// glyph: pixel (column, row) covers X from (left + column) * pixelMm and Y
+// from (top - 1 - row) * pixelMm, at Z = 0, facing +Z.
+MeshPiece buildGlyphSquares(const GlyphPixels& glyph, double pixelMm);
+
 // Rings and segments of the tessellated sphere: 8 and 16, so that the
 // extremes along every axis are corners and the bounding box is exact.
 inline constexpr int kSphereRings = 8;

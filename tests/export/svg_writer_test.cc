@@ -8,6 +8,7 @@
 #include "base/tool_error.h"
 #include "export/export_test_support.h"
 #include "platform/posix_support.h"
+#include "platform/replacing_file.h"
 
 namespace glyphray {
 namespace {
@@ -54,7 +55,8 @@ TEST_F(SvgWriterTest, FillsTheFootprintWithThePlateBehindTheText) {
   // A plate 10 x 6 mm with a hole 2 x 4 at its right; in front of it a
   // square and a ring, an "O" with its hole, at the lower left. Rings of
   // the two parts come interleaved.
-  SvgWriter writer(path_, colours_);
+  ReplacingFile out(path_);
+  SvgWriter writer(out, colours_);
   writer.ring(Part::kText, rectangle(1, 1, 3, 3));
   writer.ring(Part::kPlate, rectangle(0, 0, 10, 6));
   writer.ring(Part::kText, rectangle(4, 1, 6, 5));
@@ -62,6 +64,7 @@ TEST_F(SvgWriterTest, FillsTheFootprintWithThePlateBehindTheText) {
   writer.ring(Part::kPlate, rectangle(7, 1, 9, 5, true));
   writer.ring(Part::kText, {{0, 0}, {1, 1}});  // encloses nothing
   writer.finish();
+  out.commit();
 
   const std::string drawing =
       "svg 10mm 6mm 0 -6 10 6\n"
@@ -105,10 +108,12 @@ TEST_F(SvgWriterTest, WritesCoordinatesAsExactDecimals) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.facts);
-    SvgWriter writer(path_, colours_);
+    ReplacingFile out(path_);
+    SvgWriter writer(out, colours_);
     for (const Ring& ring : c.text) writer.ring(Part::kText, ring);
     for (const Ring& ring : c.plate) writer.ring(Part::kPlate, ring);
     writer.finish();
+    out.commit();
     EXPECT_EQ(report(), c.facts);
     const std::string file = posix_test::readFile(path_).value_or("");
     EXPECT_NE(file.find(c.inPath), std::string::npos) << file;
@@ -118,7 +123,8 @@ TEST_F(SvgWriterTest, WritesCoordinatesAsExactDecimals) {
 TEST_F(SvgWriterTest, DestinationChangesOnlyWhenFinished) {
   posix_test::writeFile(path_, "old");
   {
-    SvgWriter writer(path_, colours_);
+    ReplacingFile out(path_);
+    SvgWriter writer(out, colours_);
     writer.ring(Part::kText, rectangle(0, 0, 1, 1));
     try {
       writer.ring(Part::kText, {{0, 0}, {1, std::numeric_limits<double>::infinity()}, {1, 1}});
@@ -132,10 +138,12 @@ TEST_F(SvgWriterTest, DestinationChangesOnlyWhenFinished) {
 
   // A disk that refuses the bytes fails the drawing and leaves the old one.
   try {
-    SvgWriter writer(path_, colours_);
+    ReplacingFile out(path_);
+    SvgWriter writer(out, colours_);
     posix_test::FileSizeLimit limit(100000);
     for (int i = 0; i < 10000; ++i) writer.ring(Part::kText, rectangle(i, 0, i + 0.5, 1));
     writer.finish();
+    out.commit();
     ADD_FAILURE() << "written past the limit";
   } catch (const ToolError& error) {
     EXPECT_EQ(error.what(), path_ + ": File too large");
@@ -146,7 +154,8 @@ TEST_F(SvgWriterTest, DestinationChangesOnlyWhenFinished) {
 
 TEST_F(SvgWriterTest, HeldMemoryDoesNotGrowWithTheText) {
   if (posix_test::kSanitized) GTEST_SKIP() << "the sanitizers' allocator keeps no count";
-  SvgWriter writer(path_, colours_);
+  ReplacingFile out(path_);
+  SvgWriter writer(out, colours_);
   auto addRings = [&](int from, int to) {
     for (int i = from; i < to; ++i) {
       writer.ring(Part::kText, rectangle(i, 0, i + 0.5, 1));

@@ -11,6 +11,7 @@
 #include "base/tool_error.h"
 #include "export/export_test_support.h"
 #include "platform/posix_support.h"
+#include "platform/replacing_file.h"
 
 namespace glyphray {
 namespace {
@@ -125,7 +126,8 @@ constexpr char kPackageFacts[] =
     "unit millimeter\n";
 
 TEST_F(ThreeMfWriterTest, TextAndPlateAreTwoClosedObjectsInTheirColours) {
-  ThreeMfWriter writer(path_, colours_);
+  ReplacingFile out(path_);
+  ThreeMfWriter writer(out, colours_);
   // Pieces of the two parts interleaved, as a builder walking glyphs and
   // plate in turn might give them; each numbered from 0 on its own.
   writer.add(Part::kText, boxPiece({0.1, 0, 0}, {1.1, 1, 1}));
@@ -133,6 +135,7 @@ TEST_F(ThreeMfWriterTest, TextAndPlateAreTwoClosedObjectsInTheirColours) {
   writer.add(Part::kText, boxPiece({3, 3, 0}, {3.5, 3.5, 0.5}));
   writer.add(Part::kText, boxPiece({2, 0, 0}, {3, 2, 1}));
   writer.finish();
+  out.commit();
 
   EXPECT_EQ(report(), std::string(kPackageFacts) +
                           "base 1 0 Text #12ABEF\n"
@@ -178,10 +181,12 @@ TEST_F(ThreeMfWriterTest, TextAndPlateAreTwoClosedObjectsInTheirColours) {
 
 TEST_F(ThreeMfWriterTest, PartsWithoutTrianglesAreLeftOut) {
   {
-    ThreeMfWriter writer(path_, colours_);
+    ReplacingFile out(path_);
+    ThreeMfWriter writer(out, colours_);
     writer.add(Part::kText, boxPiece({0, 0, 0}, {1, 2, 3}));
     writer.add(Part::kPlate, MeshPiece{});  // nothing of the plate
     writer.finish();
+    out.commit();
   }
   EXPECT_EQ(report(), std::string(kPackageFacts) +
                           "base 1 0 Text #12ABEF\n"
@@ -193,8 +198,10 @@ TEST_F(ThreeMfWriterTest, PartsWithoutTrianglesAreLeftOut) {
                           "min 0.0 0.0 0.0 max 1.0 2.0 3.0\n"
                           "build 2\n");
   {
-    ThreeMfWriter writer(path_, colours_);
+    ReplacingFile out(path_);
+    ThreeMfWriter writer(out, colours_);
     writer.finish();
+    out.commit();
   }
   EXPECT_EQ(report(), std::string(kPackageFacts) + "build \n");
 }
@@ -204,7 +211,8 @@ TEST_F(ThreeMfWriterTest, ManyPiecesStreamThroughInOrder) {
   // blocks, with coordinates that need all their digits.
   constexpr int kSide = 30;
   const double step = 0.7;
-  ThreeMfWriter writer(path_, colours_);
+  ReplacingFile out(path_);
+  ThreeMfWriter writer(out, colours_);
   for (int i = 0; i < kSide * kSide; ++i) {
     const double x = (i % kSide) * step;
     const double y = (i / kSide) * step;
@@ -212,6 +220,7 @@ TEST_F(ThreeMfWriterTest, ManyPiecesStreamThroughInOrder) {
   }
   writer.add(Part::kPlate, boxPiece({-1, -1, -2}, {kSide * step, kSide * step, 0}));
   writer.finish();
+  out.commit();
 
   const std::string facts = report();
   const double far = (kSide - 1) * step + 0.5;
@@ -242,7 +251,8 @@ TEST_F(ThreeMfWriterTest, ManyPiecesStreamThroughInOrder) {
 TEST_F(ThreeMfWriterTest, DestinationChangesOnlyWhenFinished) {
   posix_test::writeFile(path_, "old");
   {
-    ThreeMfWriter writer(path_, colours_);
+    ReplacingFile out(path_);
+    ThreeMfWriter writer(out, colours_);
     writer.add(Part::kText, boxPiece({0, 0, 0}, {1, 1, 1}));
     // Scratch files and the temporary have no name the user would see
     // but the temporary's.
@@ -251,9 +261,12 @@ TEST_F(ThreeMfWriterTest, DestinationChangesOnlyWhenFinished) {
   EXPECT_EQ(posix_test::readFile(path_), "old");
   EXPECT_EQ(posix_test::namesIn(dir_.path()), std::vector<std::string>{"out.3mf"});
 
-  ThreeMfWriter writer(path_, colours_);
+  ReplacingFile out(path_);
+
+  ThreeMfWriter writer(out, colours_);
   writer.add(Part::kText, boxPiece({0, 0, 0}, {1, 1, 1}));
   writer.finish();
+  out.commit();
   EXPECT_TRUE(posix_test::readFile(path_).value_or("").starts_with("PK"));
   EXPECT_EQ(posix_test::namesIn(dir_.path()), std::vector<std::string>{"out.3mf"});
 }
@@ -273,7 +286,8 @@ TEST_F(ThreeMfWriterTest, RefusedPiecesLeaveNothingBehind) {
       {&twice, path_ + ": a triangle names one vertex twice"},
       {&notANumber, path_ + ": a vertex has a coordinate that is not a finite number"},
   };
-  ThreeMfWriter writer(path_, colours_);
+  ReplacingFile out(path_);
+  ThreeMfWriter writer(out, colours_);
   writer.add(Part::kText, boxPiece({0, 0, 0}, {1, 1, 1}));
   for (const auto& c : kCases) {
     try {
@@ -287,6 +301,7 @@ TEST_F(ThreeMfWriterTest, RefusedPiecesLeaveNothingBehind) {
   // numbers.
   writer.add(Part::kText, boxPiece({2, 0, 0}, {3, 1, 1}));
   writer.finish();
+  out.commit();
   const std::string facts = report();
   EXPECT_NE(facts.find("vertices 16 triangles 24\nunmatched-edges 0\n"), std::string::npos)
       << facts;
@@ -304,12 +319,14 @@ TEST_F(ThreeMfWriterTest, AFullDiskLeavesTheDestinationAsItWas) {
     SCOPED_TRACE(c.boxes);
     posix_test::writeFile(path_, "old");
     try {
-      ThreeMfWriter writer(path_, colours_);
+      ReplacingFile out(path_);
+      ThreeMfWriter writer(out, colours_);
       posix_test::FileSizeLimit limit(c.limit);
       for (int i = 0; i < c.boxes; ++i) {
         writer.add(Part::kText, boxPiece({i * 2.0, 0, 0}, {i * 2.0 + 1, 1, 1}));
       }
       writer.finish();
+      out.commit();
       ADD_FAILURE() << "written under a limit of " << c.limit;
     } catch (const ToolError& error) {
       EXPECT_EQ(error.what(), path_ + ": File too large");
@@ -321,7 +338,8 @@ TEST_F(ThreeMfWriterTest, AFullDiskLeavesTheDestinationAsItWas) {
 
 TEST_F(ThreeMfWriterTest, HeldMemoryDoesNotGrowWithTheText) {
   if (posix_test::kSanitized) GTEST_SKIP() << "the sanitizers' allocator keeps no count";
-  ThreeMfWriter writer(path_, colours_);
+  ReplacingFile out(path_);
+  ThreeMfWriter writer(out, colours_);
   auto addBoxes = [&](int from, int to) {
     for (int i = from; i < to; ++i) {
       writer.add(Part::kText, boxPiece({i * 2.0, 0, 0}, {i * 2.0 + 1, 1, 1}));
