@@ -63,14 +63,14 @@ class GlbBuilder {
  public:
   // Adds `piece` as a mesh of material `material`; its index, or -1 for a
   // piece without triangles.
-  long addMesh(const MeshPiece& piece, int material) {
+  long addMesh(const MeshPiece& piece, SolidLayout layout, int material) {
     if (piece.triangles.empty()) return -1;
     std::array<float, 3> low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                              std::numeric_limits<float>::max()};
     std::array<float, 3> high{-low[0], -low[1], -low[2]};
     const std::size_t positionsAt = bin_.size();
     for (const Point3& vertex : piece.vertices) {
-      const std::array<float, 3> point = gltfPoint(vertex);
+      const std::array<float, 3> point = gltfPoint(flatPoint(vertex, layout));
       for (std::size_t i = 0; i < 3; ++i) {
         low[i] = std::min(low[i], point[i]);
         high[i] = std::max(high[i], point[i]);
@@ -248,7 +248,7 @@ GlbReport writeGlb(const GlbScene& scene, const std::function<void(std::string_v
   for (std::uint32_t index = 0; index < model.glyphs.size(); ++index) {
     const std::vector<std::uint8_t>& lit = model.glyphs[index].lit;
     if (!used[index] || std::find(lit.begin(), lit.end(), 1) == lit.end()) continue;
-    meshOf[index] = builder.addMesh(scene.glyphSolid(index), 0);
+    meshOf[index] = builder.addMesh(scene.glyphSolid(index), scene.layout, 0);
   }
   const bool plateShown = scene.plate != nullptr && !scene.plate->triangles.empty();
   const std::size_t glyphMeshes = builder.meshCount();
@@ -268,7 +268,7 @@ GlbReport writeGlb(const GlbScene& scene, const std::function<void(std::string_v
     const int material = glyphMeshes > 0 ? 1 : 0;
     if (!materials.empty()) materials += ',';
     appendMaterial(materials, "plate", scene.plateColor, 0.7);
-    builder.addNode(builder.addMesh(*scene.plate, material), 0, 0);
+    builder.addNode(builder.addMesh(*scene.plate, scene.layout, material), 0, 0);
   }
   report.meshes = builder.meshCount();
   report.triangles = builder.triangles();

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "render/looks.h"
+#include "render/solid_layout.h"
 #include "solid/mesh_piece.h"
 #include "text_model/text_model.h"
 
@@ -28,7 +29,12 @@ using GlyphSolid = std::function<MeshPiece(std::uint32_t glyphIndex)>;
 struct GlbScene {
   const TextModel* model = nullptr;
   GlyphSolid glyphSolid;
-  const MeshPiece* plate = nullptr;  // placed as the characters are, or none
+  // The plate, in the same axes as the glyphs' copies placed at their pen
+  // positions (not moved to the origin), or none.
+  const MeshPiece* plate = nullptr;
+  // How the glyph solids and the plate lie; an upright solid is turned face
+  // up first, so that the .glb is the same either way.
+  SolidLayout layout = SolidLayout::kFlat;
   Rgb textColor{1, 0, 0};
   Rgb plateColor{0.9, 0.9, 0.9};
 };

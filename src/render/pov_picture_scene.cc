@@ -85,12 +85,12 @@ Box3 moved(const Box3& box, const Vec3& by) {
 // units. Nothing is written for a piece without triangles (POV-Ray refuses
 // an empty mesh2).
 Box3 declareMesh(SceneText& out, const std::string& name, const MeshPiece& piece,
-                 std::string_view texture) {
+                 SolidLayout layout, std::string_view texture) {
   Box3 box;
   if (piece.triangles.empty()) return box;
   out << "#declare " << name << " = mesh2 {\n  vertex_vectors { " << piece.vertices.size();
   for (const Point3& vertex : piece.vertices) {
-    const Vec3 point = povPoint(vertex);
+    const Vec3 point = povPoint(flatPoint(vertex, layout));
     box.add(point);
     out << ",\n    " << point;
   }
@@ -180,7 +180,7 @@ PictureSceneReport writePictureScene(const PictureScene& scene, const TextSink& 
       glyphBoxes[index] = declareSpheres(out, glyphName(index), glyph, model);
     } else {
       glyphBoxes[index] =
-          declareMesh(out, glyphName(index), scene.glyphSolid(index), "TextTexture");
+          declareMesh(out, glyphName(index), scene.glyphSolid(index), scene.layout, "TextTexture");
     }
     if (!glyphBoxes[index].empty()) ++report.glyphsDeclared;
   }
@@ -206,7 +206,7 @@ PictureSceneReport writePictureScene(const PictureScene& scene, const TextSink& 
   if (scene.plate != nullptr) {
     out << "#declare PlateTexture = texture {\n  pigment { color " << looks.plate
         << " }\n  finish { ambient 0.12 diffuse 0.75 specular 0.1 roughness 0.05 }\n}\n";
-    plateBox = declareMesh(out, "Plate", *scene.plate, "PlateTexture");
+    plateBox = declareMesh(out, "Plate", *scene.plate, scene.layout, "PlateTexture");
     shown.add(plateBox);
     lines.push_back(plateBox);
   }

@@ -19,6 +19,7 @@
 
 #include "render/framing.h"
 #include "render/looks.h"
+#include "render/solid_layout.h"
 #include "solid/mesh_piece.h"
 #include "text_model/text_model.h"
 
@@ -28,7 +29,8 @@ namespace glyphray {
 // millimetres, the glyph in the XY plane with the pen position at the
 // origin (pixel rows up +Y, the baseline at Y = 0) and its face up (+Z):
 // the character placed at pen (x, y) is the piece moved by
-// (x, y, 0) * pixelMm. Called at most once per glyph the text uses.
+// (x, y, 0) * pixelMm. Called at most once per glyph the text uses. An
+// upright solid (SolidLayout::kUpright) is taken as well and turned face up.
 using GlyphSolid = std::function<MeshPiece(std::uint32_t glyphIndex)>;
 
 // Where the text goes, a piece at a time (a few tens of kilobytes at most).
@@ -41,8 +43,11 @@ inline constexpr double kSphereDepthPixels = 0.5;
 
 struct PictureScene {
   const TextModel* model = nullptr;
-  GlyphSolid glyphSolid;             // boxes and squares; unused for spheres and dots
-  const MeshPiece* plate = nullptr;  // the plate, placed as the characters are, or none
+  GlyphSolid glyphSolid;  // boxes and squares; unused for spheres and dots
+  // The plate, in the same axes as the glyphs' copies placed at their pen
+  // positions (not moved to the origin), or none.
+  const MeshPiece* plate = nullptr;
+  SolidLayout layout = SolidLayout::kFlat;  // how the glyph solids and the plate lie
   Looks looks;
   PictureSize size;
   std::string title;  // what the scene shows, for its first comment line

@@ -174,6 +174,7 @@ TEST(GlbWriterTest, SameTrianglesAndBoxAsTheSolidInMetres) {
     const char* name;
     TextModel model;
     const MeshPiece* plate;
+    SolidLayout layout = SolidLayout::kFlat;
   };
   TextModel huge = modelOf(widen("ab"));
   huge.glyphs[0].width = huge.glyphs[0].height = 110;  // 12,100 cubes: 96,800 corners
@@ -183,6 +184,9 @@ TEST(GlbWriterTest, SameTrianglesAndBoxAsTheSolidInMetres) {
       {"with a plate", modelOf(widen("gA b"), PixelMode::kBoxes, 1.25), &plate},
       {"flat squares", modelOf(widen("Flat"), PixelMode::kSquares), nullptr},
       {"a glyph past 65,535 corners", huge, nullptr},
+      // Upright solids give the same .glb as flat ones.
+      {"upright, with a plate", modelOf(widen("gA b"), PixelMode::kBoxes, 1.25), &plate,
+       SolidLayout::kUpright},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,11 +194,16 @@ TEST(GlbWriterTest, SameTrianglesAndBoxAsTheSolidInMetres) {
     GlbScene scene;
     scene.model = &c.model;
     const bool flat = c.model.mode == PixelMode::kSquares;
+    const bool upright = c.layout == SolidLayout::kUpright;
     scene.glyphSolid = [&](std::uint32_t index) {
       ++calls;
-      return cubesOf(c.model.glyphs[index], c.model.pixelMm, flat);
+      MeshPiece piece = cubesOf(c.model.glyphs[index], c.model.pixelMm, flat);
+      return upright ? render_test::uprightOf(piece) : piece;
     };
-    scene.plate = c.plate;
+    const MeshPiece uprightPlate =
+        c.plate != nullptr ? render_test::uprightOf(*c.plate) : MeshPiece{};
+    scene.plate = upright ? &uprightPlate : c.plate;
+    scene.layout = c.layout;
     scene.textColor = {0.1, 0.2, 0.3};
     GlbReport report;
     const Glb glb = takeApart(writeToString(scene, &report));

@@ -28,15 +28,18 @@ struct Written {
 };
 
 Written write(const TextModel& model, const Looks& looks = {}, PictureSize size = {},
-              const MeshPiece* plate = nullptr) {
+              const MeshPiece* plate = nullptr, SolidLayout layout = SolidLayout::kFlat) {
   Written written;
   PictureScene scene;
   scene.model = &model;
   scene.glyphSolid = [&](std::uint32_t index) {
     ++written.solidCalls;
-    return cubesOf(model.glyphs[index], model.pixelMm, model.mode == PixelMode::kSquares);
+    MeshPiece piece =
+        cubesOf(model.glyphs[index], model.pixelMm, model.mode == PixelMode::kSquares);
+    return layout == SolidLayout::kUpright ? render_test::uprightOf(piece) : piece;
   };
   scene.plate = plate;
+  scene.layout = layout;
   scene.looks = looks;
   scene.size = size;
   scene.title = "a test";
@@ -85,6 +88,8 @@ TEST(PictureSceneTest, DeclaresEachGlyphOnceAndPlacesEveryCharacter) {
   EXPECT_EQ(count(written.text, "camera {"), 1u);
   EXPECT_EQ(count(written.text, "plane {"), 1u);
   EXPECT_EQ(written.report.warning, std::nullopt);
+  // Upright solids turned face up: the very same scene.
+  EXPECT_EQ(write(model, {}, {}, nullptr, SolidLayout::kUpright).text, written.text);
 
   // Spheres and dots: the glyph's pixels, no solid asked for.
   for (PixelMode mode : {PixelMode::kSpheres, PixelMode::kDots}) {

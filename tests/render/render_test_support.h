@@ -114,6 +114,13 @@ inline MeshPiece cubesOf(const GlyphPixels& glyph, double mm, bool flat = false)
   return piece;
 }
 
+// `piece` stood up as the solid builder's upright layout has it: the
+// glyph's rows up +Z, its face at Y = 0 towards -Y, the depth along +Y.
+inline MeshPiece uprightOf(MeshPiece piece) {
+  for (Point3& p : piece.vertices) p = {p[0], -p[2], p[1]};
+  return piece;
+}
+
 // A decoded 8-bit PNG (RGB or RGBA, not interlaced), four bytes a pixel;
 // alpha 255 where the file has none.
 struct Picture {
