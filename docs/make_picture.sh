@@ -1,29 +1,27 @@
 #!/usr/bin/env bash
 # Makes a picture of a word in 3-D, and the word as a printable mesh, from a
-# real font through the three programs, the way a user would run them:
-# glyphfont turns the font into a .fnt, glyphray makes its box-mode scene
-# file, glyphscene renders TEXT with POV-Ray and writes the mesh. It made
-# the README's picture:
+# real font with the one command a user would run: glyphscene --font reads
+# the font, renders TEXT with POV-Ray and writes the mesh. It made the
+# README's picture:
 #
 #   docs/make_picture.sh /usr/share/consolefonts/Lat15-TerminusBold16.psf.gz Hello docs/hello.png
 #
 # The programs come from the folder $GLYPHRAY_BIN (default: build in the
 # source tree, where the README's run command builds them), or from PATH
-# when that folder has none. The conversion runs in a scratch folder, so no
-# .fnt, .dat or .deb file is left behind. The commands are echoed as they
-# run.
+# when that folder has none. The command is echoed as it runs.
 set -euo pipefail
 
 usage() {
   cat >&2 <<EOF
 Usage: $0 [--size PX] [--charset SET] [--width PX] [--height PX] FONT [TEXT [OUT.png]]
-  FONT       any font glyphfont reads: console (PSF), X11 (PCF, BDF),
-             Windows .fon, TrueType/OpenType (these need --size)
+  FONT       any font glyphscene reads: console (PSF), X11 (PCF, BDF),
+             Windows .fon, GNU Unifont .hex, TrueType/OpenType (these need
+             --size)
   TEXT       the word or words to show (default: Hello)
   OUT.png    the picture (default: hello.png); the mesh goes beside it as .stl
-  --size PX      the pixel size glyphfont renders an outline font at, or the
+  --size PX      the pixel size an outline font is rendered at, or the
                  strike of a bitmap font with several
-  --charset SET  cp437 (default) or latin1, for glyphfont and glyphscene alike
+  --charset SET  cp437 (default) or latin1, for a font without a Unicode map
   --width PX, --height PX  the picture's size (default: 800 x 300)
 EOF
   exit 2
@@ -60,7 +58,8 @@ while [[ $# -gt 0 ]]; do
   case $option in
     --size) font_options+=(--size "$value") ;;
     --charset) charset=(--charset "$value") ;;
-    *) picture_size+=("$option" "$value") ;;
+    --width) picture_size+=(--picture-width "$value") ;;
+    --height) picture_size+=(--picture-height "$value") ;;
   esac
 done
 [[ ${#operands[@]} -ge 1 && ${#operands[@]} -le 3 ]] || usage
@@ -72,24 +71,14 @@ out=${operands[2]:-hello.png}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${GLYPHRAY_BIN:-$root/build}
-if [[ -x $bin/glyphray && -x $bin/glyphfont && -x $bin/glyphscene ]]; then
+if [[ -x $bin/glyphscene ]]; then
   PATH=$(realpath "$bin"):$PATH
-elif ! command -v glyphfont >/dev/null || ! command -v glyphscene >/dev/null; then
-  echo "$0: no glyphfont, glyphray and glyphscene in $bin or on PATH (build them first)" >&2
+elif ! command -v glyphscene >/dev/null; then
+  echo "$0: no glyphscene in $bin or on PATH (build it first)" >&2
   exit 1
 fi
-font=$(realpath "$font")
-out=$(realpath -m "$out")
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
 set -x
-glyphfont "${font_options[@]}" "${charset[@]}" "$font" FONT.fnt
-# glyphray reads one byte of standard input per character when it is not a
-# terminal; any byte but ESC lets it go on (yes ends by SIGPIPE after it).
-set +o pipefail
-yes | glyphray -3 font >/dev/null
-set -o pipefail
-glyphscene "${charset[@]}" "${picture_size[@]}" -o "$out" -o "${out%.*}.stl" FONT.dat "$text"
+glyphscene --font "$font" "${font_options[@]}" "${charset[@]}" "${picture_size[@]}" \
+  -o "$out" -o "${out%.*}.stl" -- "$text"
 { set +x; } 2>/dev/null

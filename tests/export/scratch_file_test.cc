@@ -76,7 +76,7 @@ TEST(ScratchFileTest, FailuresNameTheOutput) {
     scratch.append(patternOf(200000));
     FAIL() << "the limit let 200000 bytes through";
   } catch (const ToolError& error) {
-    EXPECT_EQ(std::string(error.what()), dir / "out.3mf: File too large");
+    EXPECT_EQ(std::string(error.what()), dir / "out.3mf: file too large (ulimit -f)");
   }
 }
 

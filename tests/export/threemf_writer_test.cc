@@ -329,7 +329,7 @@ TEST_F(ThreeMfWriterTest, AFullDiskLeavesTheDestinationAsItWas) {
       out.commit();
       ADD_FAILURE() << "written under a limit of " << c.limit;
     } catch (const ToolError& error) {
-      EXPECT_EQ(error.what(), path_ + ": File too large");
+      EXPECT_EQ(error.what(), path_ + ": file too large (ulimit -f)");
     }
     EXPECT_EQ(posix_test::readFile(path_), "old");
     EXPECT_EQ(posix_test::namesIn(dir_.path()), std::vector<std::string>{"out.3mf"});

@@ -187,4 +187,27 @@ inline std::vector<scene_test::Triangle> stlTriangles(const std::string& stl) {
   return out;
 }
 
+// How often `needle` stands in `text`.
+inline std::size_t countOf(const std::string& text, std::string_view needle) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos;
+       at = text.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// The lines of a text ending in LF, without their line ends.
+inline std::vector<std::string> linesOfText(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace glyphray::scene_test

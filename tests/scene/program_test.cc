@@ -138,7 +138,7 @@ TEST_F(GlyphsceneTest, EveryModeGivesIncludeSceneAndPicture) {
     // A blank in the picture's name, which POV-Ray's options cannot take.
     RunResult run =
         glyphscene(dir_, {name + ".dat", "BAD FACE", "-o", name + ".inc", "-o", name + ".pov", "-o",
-                          name + " picture.png", "--width", "200", "--height", "80"});
+                          name + " picture.png", "-W", "200", "-H", "80"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
 
@@ -147,8 +147,10 @@ TEST_F(GlyphsceneTest, EveryModeGivesIncludeSceneAndPicture) {
     const Geometry expected = sceneGeometry(dat);
     ASSERT_EQ(expected.size(), 6u);
     EXPECT_EQ(povGeometry(*readFile(dir_ / (name + ".inc"))), expected);
-    Geometry inScene = povGeometry(*readFile(dir_ / (name + ".pov")));
-    EXPECT_EQ(inScene, expected);  // "BAD FACE" uses all six letters
+    // The scene declares each of the six letters once and places seven.
+    const std::string pov = *readFile(dir_ / (name + ".pov"));
+    EXPECT_EQ(countOf(pov, "#declare Glyph_"), 6u);
+    EXPECT_EQ(countOf(pov, "object { Glyph_"), 7u);
 
     // The include works in a scene of its own, which needs nothing else.
     writeFile(dir_ / "use.pov", "#include \"" + name +
@@ -174,6 +176,31 @@ TEST_F(GlyphsceneTest, EveryModeGivesIncludeSceneAndPicture) {
   EXPECT_EQ(hidden.out, "");
 }
 
+// The lit pixels of `text` set in an 8-pixel-wide .fnt font (`fnt`, one
+// byte a row), and how many of its corners two pixels meet at alone: each
+// gets a post a quarter pixel wide, of which 1/32 of a pixel's area lies
+// outside the two pixels.
+std::pair<long, long> pixelsAndPosts(const std::string& fnt, const std::string& text) {
+  const int first = static_cast<unsigned char>(fnt[3]);
+  const int height = static_cast<unsigned char>(fnt[5]);
+  const int width = 8 * static_cast<int>(text.size());
+  auto lit = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const int code = static_cast<unsigned char>(text[static_cast<std::size_t>(x / 8)]);
+    const std::size_t at = 7 + static_cast<std::size_t>((code - first) * height + y);
+    return ((static_cast<unsigned char>(fnt[at]) >> (7 - x % 8)) & 1) != 0;
+  };
+  long pixels = 0, posts = 0;
+  for (int y = -1; y < height; ++y) {
+    for (int x = -1; x < width; ++x) {
+      pixels += lit(x, y) ? 1 : 0;
+      const bool a = lit(x, y), b = lit(x + 1, y), c = lit(x, y + 1), d = lit(x + 1, y + 1);
+      if ((a && d && !b && !c) || (b && c && !a && !d)) ++posts;
+    }
+  }
+  return {pixels, posts};
+}
+
 TEST_F(GlyphsceneTest, BoxMeshIsACleanSolidOfTheLitPixels) {
   // Two glyphs of 16 x 3 pixels: pixels that meet across a byte border
   // (x = 8 and 9), pixels that meet only along an edge (a diagonal), and
@@ -189,13 +216,15 @@ TEST_F(GlyphsceneTest, BoxMeshIsACleanSolidOfTheLitPixels) {
     ASSERT_EQ(report.count(repair), 1u) << repair;
     EXPECT_EQ(report[repair], 0) << repair;
   }
-  // Lit pixels counted from the font's bits: 16 + 2 + 3 and 1 + 3 + 4.
+  // Lit pixels counted from the font's bits: 16 + 2 + 3 and 1 + 3 + 4,
+  // and the post a quarter pixel wide that joins A's two pixels meeting at
+  // a corner: half its square lies outside them.
   const double scale = 10.0 / 3;
-  const double volume = 29 * scale * scale * scale;
+  const double volume = (29 + 1.0 / 32) * scale * scale * scale;
   EXPECT_NEAR(report["Volume"], volume, 1e-5 * volume);
-  // A's body with B's left column; the cube that meets A only along an
-  // edge; B's island at the byte border.
-  EXPECT_EQ(report["Number of parts"], 3);
+  // A's body with B's left column and A's pixel joined at the corner; B's
+  // island at the byte border.
+  EXPECT_EQ(report["Number of parts"], 2);
   EXPECT_EQ(scene_test::unmatchedEdges(stlTriangles(*readFile(dir_ / "ab.stl"))), 0);
 
   // The sample scene: letters that touch, a blank between words.
@@ -203,17 +232,15 @@ TEST_F(GlyphsceneTest, BoxMeshIsACleanSolidOfTheLitPixels) {
   ASSERT_EQ(run.status, 0) << run.err;
   report = admesh(dir_, "sample.stl");
   EXPECT_EQ(report["Edges fixed"] + report["Facets reversed"] + report["Backwards edges"], 0);
-  // Front pairs of A to F; the text uses A twice and each other letter once.
-  std::map<std::string, long> fronts;
-  std::string glyph;
-  for (const std::string& line : linesOf(sampleScene(3))) {
-    if (line.rfind("DECLARE ", 0) == 0) glyph = line.substr(13, 2);
-    if (line.rfind("    {F}", 0) == 0) ++fronts[glyph];
+  // The two words' pixels and posts, from the font's own bits.
+  const std::string sample =
+      *readFile(std::string(GLYPHRAY_SOURCE_DIR) + "/examples/SAMPLE.FNT");
+  double units = 0;
+  for (const char* word : {"BAD", "CAFE"}) {
+    auto [pixels, posts] = pixelsAndPosts(sample, word);
+    units += static_cast<double>(pixels) + static_cast<double>(posts) / 32;
   }
-  const double pixels = static_cast<double>(2 * fronts["41"] + fronts["42"] + fronts["43"] +
-                                            fronts["44"] + fronts["45"] + fronts["46"]) /
-                        2;
-  EXPECT_NEAR(report["Volume"], pixels * 1.953125, 1e-5 * pixels * 1.953125);
+  EXPECT_NEAR(report["Volume"], units * 1.953125, 1e-5 * units * 1.953125);
 }
 
 // The three steps a user takes, on a real console font: glyphfont makes
@@ -228,13 +255,7 @@ TEST_F(GlyphsceneTest, RealConsoleFontThroughAllThreePrograms) {
   const std::string fnt = *readFile(dir_ / "TERM.fnt");
   ASSERT_EQ(fnt.size(), 7u + 256 * 16);
 
-  long litPixels = 0;
-  for (char letter : std::string("Hello")) {
-    const std::size_t glyph = 7 + 16 * std::size_t{static_cast<unsigned char>(letter)};
-    for (std::size_t row = 0; row < 16; ++row) {
-      litPixels += std::popcount(static_cast<unsigned char>(fnt[glyph + row]));
-    }
-  }
+  const auto [litPixels, posts] = pixelsAndPosts(fnt, "Hello");
   ASSERT_GT(litPixels, 100);
 
   for (int mode = 0; mode < 4; ++mode) {
@@ -243,7 +264,7 @@ TEST_F(GlyphsceneTest, RealConsoleFontThroughAllThreePrograms) {
     ASSERT_EQ(run.status, 0) << run.out;
     std::vector<std::string> args = {"TERM.dat", "Hello",    "-o",       "term.inc",
                                      "-o",       "term.pov", "-o",       "term.png",
-                                     "--width",  "160",      "--height", "60"};
+                                     "-W",  "160",      "-H", "60"};
     if (mode == 3) args.insert(args.end(), {"-o", "term.stl"});
     run = glyphscene(dir_, args);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -265,7 +286,8 @@ TEST_F(GlyphsceneTest, RealConsoleFontThroughAllThreePrograms) {
                              "Backwards edges", "Normals fixed", "Degenerate facets"}) {
     EXPECT_EQ(report[repair], 0) << repair;
   }
-  const double volume = static_cast<double>(litPixels) * 0.625 * 0.625 * 0.625;
+  const double volume = (static_cast<double>(litPixels) + static_cast<double>(posts) / 32) *
+                        0.625 * 0.625 * 0.625;
   EXPECT_NEAR(report["Volume"], volume, 1e-5 * volume);
 }
 
@@ -274,7 +296,7 @@ TEST_F(GlyphsceneTest, BlankGlyphsAndLinesOfTextRender) {
   const std::string scene =
       convert(posix_test::fontFile(2, 65, 8, 8, 8, std::string("\x80") + std::string(15, '\0')), 3);
   RunResult run = glyphscene(dir_, {scene, "AB\nBA", "-o", "blank.inc", "-o", "blank.png",
-                                    "--width", "120", "--height", "90"});
+                                    "-W", "120", "-H", "90"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(
       readFile(dir_ / "blank.inc")->find("#declare Char_42 = object {  // {B}\n  union {\n  }"),
@@ -317,19 +339,22 @@ TEST_F(GlyphsceneTest, ReportsErrorsAndLeavesOutputsAsTheyWere) {
   const std::string far = convert(posix_test::fontFile(1, 65, 104, 2, 26, wide), 0);
   failsWith({far, "-o", "keep.inc"}, 1, "FONT.dat:7: the number \"%100\" was too wide");
 
-  failsWith({"sample0.dat", "A€", "-o", "keep.inc"}, 1, "TEXT: the character '€' (U+20AC)");
+  failsWith({"sample0.dat", "A€ŝx€", "-o", "keep.inc"}, 1,
+            "TEXT: characters with no code in cp437: '€' (U+20AC) at line 1, column 2, 'ŝ' "
+            "(U+015D) at line 1, column 3\n");
   failsWith({"sample0.dat", "A", "-o", "keep.inc", "-o", "sample0.dat.inc", "-o", "./sample0.dat"},
             2, "cannot tell what to write to './sample0.dat'");
   failsWith({"sample0.dat", "-o", "keep.inc", "-o", "x.pov"}, 2, "give TEXT after the scene file");
   failsWith({"sample0.dat", "A"}, 2, "nothing to write");
-  failsWith({"sample0.dat", "A", "--width", "0", "-o", "keep.inc"}, 2, "--width takes a number");
+  failsWith({"sample0.dat", "A", "--width", "0", "-o", "keep.inc"}, 2,
+            "--picture-width takes a whole number from 1 to 16384, not '0'");
   failsWith({"missing.dat", "-o", "keep.inc"}, 1, "glyphscene: missing.dat: No such file");
   // The picture's working files are named as the picture.
   failsWith({"sample0.dat", "A", "-o", "keep.inc", "-o", "nowhere/a.png"}, 1,
             "glyphscene: nowhere/a.png: No such file or directory");
   failsWith({"sample0.dat", "-o", "keep.inc", "-o", "keep.inc"}, 1, "keep.inc: named twice");
   writeFile(dir_ / "scene.inc", sampleScene(0));
-  failsWith({"scene.inc", "-o", "scene.inc"}, 1, "is the scene file itself");
+  failsWith({"scene.inc", "-o", "scene.inc"}, 1, "scene.inc: is an input of this run");
   EXPECT_EQ(*readFile(dir_ / "scene.inc"), sampleScene(0));
 
   RunResult help = glyphscene(dir_, {"--help"});
@@ -339,17 +364,16 @@ TEST_F(GlyphsceneTest, ReportsErrorsAndLeavesOutputsAsTheyWere) {
 }
 
 TEST_F(GlyphsceneTest, MissingCodesAreGapsWithAWarning) {
-  RunResult run = glyphscene(dir_, {"sample3.dat", "AZA", "-o", "gap.pov", "-o", "gap.stl"});
+  RunResult run = glyphscene(dir_, {"sample3.dat", "AZAZ", "-o", "gap.pov", "-o", "gap.stl"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.err.find("glyphscene: warning: sample3.dat declares no Char_5A for 'Z' (U+005A); "
-                         "it is left as a gap"),
-            std::string::npos)
-      << run.err;
-  std::string pov = *readFile(dir_ / "gap.pov");
-  EXPECT_EQ(pov.find("Char_5A"), std::string::npos);
-  // The two A's, with the gap of one character between them.
-  EXPECT_NE(pov.find("object { Char_41 translate <0, 0, 0> }"), std::string::npos);
-  EXPECT_NE(pov.find("object { Char_41 translate <20, 0, 0> }"), std::string::npos) << pov;
+  EXPECT_EQ(run.err,
+            "glyphscene: warning: sample3.dat has no glyph for 'Z' (U+005A) at line 1, column 2 "
+            "(2 times); left as gaps\n");
+  // The two A's, a gap of half a line's height between them.
+  const std::string pov = *readFile(dir_ / "gap.pov");
+  EXPECT_EQ(countOf(pov, "#declare Glyph_"), 1u);
+  EXPECT_NE(pov.find("object { Glyph_0 translate <0, 0, 0> }"), std::string::npos) << pov;
+  EXPECT_NE(pov.find("object { Glyph_0 translate <15, 0, 0> }"), std::string::npos) << pov;
 
   // Square mode: written as it is, with a warning.
   run = glyphscene(dir_, {"sample1.dat", "A", "-o", "flat.stl"});
@@ -357,7 +381,7 @@ TEST_F(GlyphsceneTest, MissingCodesAreGapsWithAWarning) {
   EXPECT_NE(run.err.find("without thickness"), std::string::npos);
 }
 
-TEST_F(GlyphsceneTest, PictureNeedsPovrayAndNothingElseDoes) {
+TEST_F(GlyphsceneTest, PictureNeedsPovray) {
   const std::string nowhere = "/nonexistent";
   RunResult run = glyphscene(
       dir_, {"sample3.dat", "AB", "-o", "ab.png", "-o", "ab.inc", "-o", "ab.stl"}, &nowhere);
@@ -366,8 +390,9 @@ TEST_F(GlyphsceneTest, PictureNeedsPovrayAndNothingElseDoes) {
                          "install it (Debian and Ubuntu: apt-get install povray)"),
             std::string::npos)
       << run.err;
-  EXPECT_TRUE(exists(dir_ / "ab.inc"));
-  EXPECT_TRUE(exists(dir_ / "ab.stl"));
+  // All or nothing: without the picture, no output is written.
+  EXPECT_FALSE(exists(dir_ / "ab.inc"));
+  EXPECT_FALSE(exists(dir_ / "ab.stl"));
   EXPECT_FALSE(exists(dir_ / "ab.png"));
 
   // A POV-Ray that fails: the end of its log is shown, the picture is not
