@@ -395,21 +395,39 @@ class TextSolidBuilder {
       zLow = options_.engrave ? plateMm_ - depth_ : plateMm_;
       zHigh = options_.engrave ? plateMm_ : plateMm_ + depth_;
     }
+    const bool engraved = hasPlate_ && options_.engrave;
+    const bool separate = hasPlate_ && options_.separateParts;
+    std::vector<std::vector<Ring>> polygons;
     for (const auto& list : bySolid) {
       std::vector<Ring> polygon;
       for (std::size_t r : list) polygon.push_back(unitRing(rings[r], false));
-      PieceBuilder piece(frame_);
-      const bool engraved = hasPlate_ && options_.engrave;
-      piece.face(polygon, engraved ? zLow : zHigh, true);
-      if (!hasPlate_) piece.face(polygon, zLow, false);
-      for (const Ring& ring : polygon) piece.wall(ring, zLow, zHigh, engraved);
-      mesh_.add(Part::kText, piece.piece());
+      if (!engraved || separate) {
+        PieceBuilder piece(frame_);
+        piece.face(polygon, zHigh, true);
+        // Joined to the plate, a raised letter has no bottom: the plate's
+        // top is left open under it.
+        if (!hasPlate_ || separate) piece.face(polygon, zLow, false);
+        for (const Ring& ring : polygon) piece.wall(ring, zLow, zHigh, false);
+        mesh_.add(Part::kText, piece.piece());
+      }
       if (outline_ && !hasPlate_ && !options_.upright) {
         for (const Ring& ring : polygon) {
           std::vector<Point2> out;
           for (const Point2& p : ring) out.push_back(flat(p));
           outline_->ring(Part::kText, out);
         }
+      }
+      polygons.push_back(std::move(polygon));
+    }
+    // The cuts, floors and walls facing into them: the text's surface when
+    // it closes up with the plate, else the plate's own, which then come
+    // after the band's letters as the rest of the plate does.
+    if (engraved) {
+      for (const auto& polygon : polygons) {
+        PieceBuilder piece(frame_);
+        piece.face(polygon, zLow, true);
+        for (const Ring& ring : polygon) piece.wall(ring, zLow, zHigh, true);
+        mesh_.add(separate ? Part::kPlate : Part::kText, piece.piece());
       }
     }
     if (outline_ && options_.upright && !(hasPlate_ && options_.engrave)) uprightLetters(rings);
@@ -435,30 +453,33 @@ class TextSolidBuilder {
   }
 
   // The plate of one band of the strip from the last cut to `right`: its
-  // top around the band's letters, its bottom, and its walls where it is
-  // the plate's edge.
+  // top around the band's letters (whole under raised letters that close
+  // on their own), its bottom, and its walls where it is the plate's edge.
   void meshBand(const FineRegion& region, bool first, bool last, double right, double bottom,
                 double top, const std::vector<double>& rightCuts) {
     const Ring outline = plate_.band(left_, right, bottom, top, first, leftCuts_, rightCuts);
     const bool tab = first && plate_.hole;
-    const std::vector<FineRing>& rings = region.rings();
-    std::vector<Ring> outside{outline};
-    if (tab) outside.push_back(plate_.holeRing);
-    std::vector<std::vector<Ring>> enclosed(static_cast<std::size_t>(region.gaps()));
-    for (const FineRing& ring : rings) {
-      auto& polygon = ring.gap == 0 ? outside : enclosed[static_cast<std::size_t>(ring.gap)];
-      // Around an enclosed gap, the solid's hole is the gap's outer ring.
-      polygon.push_back(unitRing(ring, true));
-      if (!ring.outer) std::swap(polygon.front(), polygon.back());
-    }
+    std::vector<Ring> whole{outline};
+    if (tab) whole.push_back(plate_.holeRing);
     PieceBuilder piece(frame_);
-    piece.face(outside, plateMm_, true);
-    for (const auto& polygon : enclosed) {
-      if (!polygon.empty()) piece.face(polygon, plateMm_, true);
+    if (options_.separateParts && !options_.engrave) {
+      // Raised letters with bottoms of their own stand on it.
+      piece.face(whole, plateMm_, true);
+    } else {
+      std::vector<Ring> outside = whole;
+      std::vector<std::vector<Ring>> enclosed(static_cast<std::size_t>(region.gaps()));
+      for (const FineRing& ring : region.rings()) {
+        auto& polygon = ring.gap == 0 ? outside : enclosed[static_cast<std::size_t>(ring.gap)];
+        // Around an enclosed gap, the solid's hole is the gap's outer ring.
+        polygon.push_back(unitRing(ring, true));
+        if (!ring.outer) std::swap(polygon.front(), polygon.back());
+      }
+      piece.face(outside, plateMm_, true);
+      for (const auto& polygon : enclosed) {
+        if (!polygon.empty()) piece.face(polygon, plateMm_, true);
+      }
     }
-    std::vector<Ring> underside{outline};
-    if (tab) underside.push_back(plate_.holeRing);
-    piece.face(underside, 0, false);
+    piece.face(whole, 0, false);
     const double leftCut = left_;
     piece.wall(outline, 0, plateMm_, false, [&](const Point2& a, const Point2& b) {
       if (a[1] == b[1])

@@ -3,7 +3,10 @@
 // Each 8-connected group of lit pixels is one closed manifold solid (pixels
 // touching only at a corner are joined by a post a quarter pixel wide
 // centred on that corner, as deep as the letters); with a plate, letters and
-// plate are one solid. Every flat region (a letter's top, a long side wall)
+// plate are one solid, or, with the options' separateParts, the text and the
+// plate are each closed on their own: raised letters standing on the
+// plate's whole top, or the inlay filling an engraved plate's cuts, placed
+// as in the one solid. Every flat region (a letter's top, a long side wall)
 // is triangulated from the corners of its outline alone: every edge is used
 // by exactly two triangles, once in each direction, no vertex lies inside
 // another triangle's edge, and no triangle has zero area.
@@ -23,7 +26,8 @@
 // that cross no letter), each with its own part of the plate's top, bottom
 // and walls, and corners where its neighbours' bands end, so that no
 // vertex lies inside another piece's edge. The mesh of the whole text is
-// all pieces together; a piece alone is not closed.
+// all pieces together (each part's own, with separateParts); a piece alone
+// need not be closed.
 #pragma once
 
 #include "solid/mesh_piece.h"
@@ -38,10 +42,11 @@ inline constexpr int kHoleSegments = 48;
 
 // Builds `model` (box mode; its pixel mode is not looked at) into `mesh`:
 // pieces of Part::kText for the letters (for an engraved text, the cuts'
-// floors and walls) and of Part::kPlate for the plate. The footprint goes
-// to `outline` when given: the plate's outline and hole with a plate, else
-// the letters' rings (upright: rectangles covering the footprint). A text
-// without lit pixels gives nothing. Throws std::invalid_argument with
+// floors and walls, or with separateParts the inlay filling them) and of
+// Part::kPlate for the plate. The footprint goes to `outline` when given:
+// the plate's outline and hole with a plate, else the letters' rings
+// (upright: rectangles covering the footprint). A text without lit pixels
+// gives nothing. Throws std::invalid_argument with
 // problemWith's sentence when the options do not fit.
 void buildSolidText(const TextModel& model, const SolidOptions& options, MeshSink& mesh,
                     OutlineSink* outline = nullptr);

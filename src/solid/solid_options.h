@@ -27,6 +27,14 @@ struct SolidOptions {
   // Letters cut depth into the plate's top instead of rising from it.
   // Needs a plate thicker than the depth.
   bool engrave = false;
+  // With a plate, the text and the plate each a closed solid of its own
+  // (for formats that keep them as separate objects, each in its colour)
+  // rather than closing up only together. Raised letters then have
+  // bottoms, standing on the plate's whole top; engraved ones are the
+  // inlay that fills the plate's cuts, flush with its top. Either way the
+  // two touch without overlapping, and the placement is the same. Without
+  // a plate it changes nothing.
+  bool separateParts = false;
 };
 
 // The letters' depth in millimetres once the default is resolved.

@@ -326,6 +326,168 @@ TEST(SolidBuilderTest, LinesApartMakeBandsThatStillJoin) {
   }
 }
 
+// Triangles as sets of corners, each rounded to a nanometre.
+std::multiset<std::set<std::array<long long, 3>>> cornerSets(const std::vector<Triangle>& triangles,
+                                                             const Point3& shift) {
+  std::multiset<std::set<std::array<long long, 3>>> out;
+  for (const Triangle& t : triangles) {
+    std::set<std::array<long long, 3>> corners;
+    for (const Point3& p : t) {
+      corners.insert({std::llround((p[0] + shift[0]) * 1e6), std::llround((p[1] + shift[1]) * 1e6),
+                      std::llround((p[2] + shift[2]) * 1e6)});
+    }
+    out.insert(corners);
+  }
+  return out;
+}
+
+// Hands on the pieces of one part only.
+class OnePart : public MeshSink {
+ public:
+  OnePart(MeshSink& to, Part part) : to_(to), part_(part) {}
+  void add(Part part, const MeshPiece& piece) override {
+    if (part == part_) to_.add(part, piece);
+  }
+
+ private:
+  MeshSink& to_;
+  Part part_;
+};
+
+std::vector<Triangle> trianglesOf(const CollectingSink& sink, Part part) {
+  std::vector<Triangle> out;
+  for (std::size_t i = 0; i < sink.triangles.size(); ++i) {
+    if (sink.parts[i] == part) out.push_back(sink.triangles[i]);
+  }
+  return out;
+}
+
+// With separateParts the text and the plate are each a closed solid of its
+// own (for 3MF, where each is an object), filling between them what the one
+// solid fills, in the same place.
+TEST(SolidBuilderTest, SeparatePartsAreEachClosed) {
+  const std::string ascii = printableAscii();
+  const std::string twoLines = ascii.substr(0, 47) + "\n" + ascii.substr(47);
+  const std::string bands = "Hi there\n\nyo\n\n  AB  x\n\n\nW";
+  struct Case {
+    const char* name;
+    std::string font;
+    std::string text;
+    SolidOptions options;  // separateParts is set by the test
+    bool withTools;
+  };
+  const Case cases[] = {
+      {"raised, hole",
+       kConsole + "Lat15-TerminusBold16.psf.gz",
+       twoLines,
+       {.depthMm = 1, .plateMm = 1.5, .marginMm = 2, .holeMm = 3},
+       true},
+      {"raised upright",
+       kConsole + "Lat15-TerminusBold16.psf.gz",
+       twoLines,
+       {.upright = true, .depthMm = 2, .plateMm = 1},
+       false},
+      {"engraved, hole",
+       kConsole + "Lat15-TerminusBold16.psf.gz",
+       twoLines,
+       {.depthMm = 0.5, .plateMm = 2, .marginMm = 1, .holeMm = 3, .engrave = true},
+       true},
+      {"engraved upright",
+       kConsole + "Lat15-TerminusBold16.psf.gz",
+       twoLines,
+       {.upright = true, .depthMm = 0.5, .plateMm = 2, .marginMm = 1, .engrave = true},
+       false},
+      {"raised, small font", kMisc + "4x6.pcf.gz", twoLines, {.plateMm = 1, .holeMm = 2}, false},
+      {"raised bands",
+       kConsole + "Lat15-TerminusBold16.psf.gz",
+       bands,
+       {.plateMm = 1, .marginMm = 1.5, .holeMm = 3},
+       false},
+      {"engraved bands",
+       kConsole + "Lat15-TerminusBold16.psf.gz",
+       bands,
+       {.depthMm = 0.25, .plateMm = 1, .engrave = true},
+       false},
+      {"no plate", kConsole + "Lat15-TerminusBold16.psf.gz", twoLines, {.depthMm = 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<GlyphTable> table = fontTable(c.font);
+    if (!table) GTEST_SKIP() << c.font << " missing";
+    TextModel model = textModel(*table, c.text, 0.75);
+    SolidOptions joined = c.options, apart = c.options;
+    joined.separateParts = false;
+    apart.separateParts = true;
+    CollectingSink one, two;
+    buildSolidText(model, joined, one);
+    buildSolidText(model, apart, two);
+    if (c.options.plateMm == 0) {
+      EXPECT_EQ(cornerSets(two.triangles, {0, 0, 0}), cornerSets(one.triangles, {0, 0, 0}));
+      continue;
+    }
+
+    const auto lit = litPixels(model);
+    const double letters =
+        expectedFor(model, {.depthMm = depthOf(c.options, model.pixelMm)}).volume;
+    const Expected whole = expectedFor(model, joined);
+    struct Goal {
+      Part part;
+      const char* name;
+      double volume;
+      long parts;
+      long genus;
+    };
+    const Goal goals[] = {
+        {Part::kText, "text", letters, pixelGroups(lit), pixelHoles(lit)},
+        {Part::kPlate, "plate", c.options.engrave ? whole.volume : whole.volume - letters, 1,
+         c.options.holeMm > 0 ? 1 : 0},
+    };
+    Box3 both;
+    for (const Goal& goal : goals) {
+      SCOPED_TRACE(goal.name);
+      const std::vector<Triangle> triangles = trianglesOf(two, goal.part);
+      EdgeReport report = checkEdges(triangles);
+      for (const std::string& problem : report.problems) ADD_FAILURE() << problem;
+      EXPECT_EQ(report.degenerate, 0);
+      EXPECT_EQ(report.parts, goal.parts);
+      EXPECT_EQ(std::accumulate(report.genus.begin(), report.genus.end(), 0L), goal.genus);
+      EXPECT_NEAR(volumeOf(triangles), goal.volume, 1e-9 * goal.volume);
+      // Where the part lies in the one solid: raised letters from the
+      // plate's top up, an engraved text's cuts from their floor to the top.
+      const Box3 box = boxOf(triangles), same = boxOf(trianglesOf(one, goal.part));
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(box.low[i], same.low[i], 1e-9) << "axis " << i;
+        EXPECT_NEAR(box.high[i], same.high[i], 1e-9) << "axis " << i;
+        both.low[i] = std::min(both.low[i], box.low[i]);
+        both.high[i] = std::max(both.high[i], box.high[i]);
+      }
+      if (c.withTools) {
+        const std::string stl =
+            (std::filesystem::temp_directory_path() /
+             ("glyphray-solid-" + std::to_string(::getpid()) + "-" + goal.name + ".stl"))
+                .string();
+        ReplacingFile file(stl);
+        StlWriter writer(file);
+        OnePart filter(writer, goal.part);
+        buildSolidText(model, apart, filter);
+        writer.finish();
+        file.commit();
+        checkWithTools(stl, goal.parts, goal.volume);
+        std::filesystem::remove(stl);
+      }
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(both.low[i], 0, 1e-6) << "axis " << i;
+      EXPECT_NEAR(both.high[i], whole.size[i], 1e-6) << "axis " << i;
+    }
+    if (c.options.engrave) {
+      // The plate cut as before: all of the one solid.
+      EXPECT_EQ(cornerSets(trianglesOf(two, Part::kPlate), {0, 0, 0}),
+                cornerSets(one.triangles, {0, 0, 0}));
+    }
+  }
+}
+
 // Pieces come as the sweep passes them, left to right, each small: a sink
 // may write them at once and keep nothing.
 TEST(SolidBuilderTest, PiecesComeFromLeftToRight) {
@@ -352,21 +514,6 @@ TEST(SolidBuilderTest, PiecesComeFromLeftToRight) {
   buildSolidText(model, {.plateMm = 1}, sink);
   EXPECT_GT(sink.pieces, 400);
   EXPECT_LT(sink.largest, 1000u);
-}
-
-// Triangles as sets of corners, each rounded to a nanometre.
-std::multiset<std::set<std::array<long long, 3>>> cornerSets(const std::vector<Triangle>& triangles,
-                                                             const Point3& shift) {
-  std::multiset<std::set<std::array<long long, 3>>> out;
-  for (const Triangle& t : triangles) {
-    std::set<std::array<long long, 3>> corners;
-    for (const Point3& p : t) {
-      corners.insert({std::llround((p[0] + shift[0]) * 1e6), std::llround((p[1] + shift[1]) * 1e6),
-                      std::llround((p[2] + shift[2]) * 1e6)});
-    }
-    out.insert(corners);
-  }
-  return out;
 }
 
 TEST(SolidBuilderTest, GlyphPieceIsTheCharacterBeforeTheMoveToTheOrigin) {
