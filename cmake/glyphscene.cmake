@@ -19,6 +19,7 @@ add_library(glyphscene_solid STATIC
   src/solid/pixel_shapes.cc
   src/export/stl_writer.cc
   src/export/obj_writer.cc
+  src/export/vertex_numbering.cc
 )
 target_include_directories(glyphscene_solid PUBLIC src)
 target_link_libraries(glyphscene_solid PUBLIC glyphscene_model glyphray_core)
@@ -74,6 +75,7 @@ if(GLYPHRAY_TESTS)
     tests/text_model/text_lines_test.cc
     tests/text_model/layout_test.cc
     tests/text_model/scene_glyphs_test.cc
+    tests/scene/font_path_test.cc
   )
   target_include_directories(glyphscene_tests PRIVATE tests)
   target_link_libraries(glyphscene_tests PRIVATE glyphscene_core GTest::gtest GTest::gtest_main
@@ -130,7 +132,7 @@ add_library(glyphray_export STATIC
   src/export/svg_writer.cc
 )
 target_include_directories(glyphray_export PUBLIC src)
-target_link_libraries(glyphray_export PUBLIC glyphray_platform PkgConfig::LIBZIP)
+target_link_libraries(glyphray_export PUBLIC glyphscene_solid glyphray_platform PkgConfig::LIBZIP)
 target_compile_options(glyphray_export PRIVATE ${GLYPHRAY_WARNINGS})
 
 if(GLYPHRAY_TESTS)

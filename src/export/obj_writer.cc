@@ -9,7 +9,8 @@ constexpr std::size_t kDrainAt = 1 << 20;
 
 }  // namespace
 
-ObjWriter::ObjWriter(ReplacingFile& file) : file_(file) {
+ObjWriter::ObjWriter(ReplacingFile& file, bool shareVertices)
+    : file_(file), vertices_(shareVertices) {
   buffer_.reserve(kDrainAt + 256);
   buffer_ += "# Wavefront OBJ made by glyphscene, millimetres, Z up\n";
 }
@@ -32,7 +33,8 @@ void ObjWriter::add(Part part, const MeshPiece& piece) {
   buffer_ += part == Part::kPlate ? "o plate_" : "o text_";
   number(++pieces_);
   buffer_ += '\n';
-  for (const Point3& p : piece.vertices) {
+  const std::vector<std::uint64_t> numbers = vertices_.number(piece, fresh_);
+  for (const Point3& p : fresh_) {
     buffer_ += 'v';
     for (double x : p) {
       buffer_ += ' ';
@@ -45,12 +47,11 @@ void ObjWriter::add(Part part, const MeshPiece& piece) {
     buffer_ += 'f';
     for (std::uint32_t corner : t) {
       buffer_ += ' ';
-      number(vertices_ + corner + 1);
+      number(numbers[corner] + 1);
     }
     buffer_ += '\n';
     if (buffer_.size() >= kDrainAt) file_.write(buffer_), buffer_.clear();
   }
-  vertices_ += piece.vertices.size();
 }
 
 void ObjWriter::finish() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "export/vertex_numbering.h"
 #include "platform/replacing_file.h"
 #include "solid/mesh_piece.h"
 
@@ -14,8 +15,10 @@ namespace glyphray {
 
 class ObjWriter : public MeshSink {
  public:
-  // Writes the comment line that opens the file.
-  explicit ObjWriter(ReplacingFile& file);
+  // Writes the comment line that opens the file. `shareVertices`: a point
+  // that pieces share is one vertex (see VertexNumbering), for pieces that
+  // meet along edges.
+  explicit ObjWriter(ReplacingFile& file, bool shareVertices = false);
 
   void add(Part part, const MeshPiece& piece) override;
 
@@ -29,7 +32,8 @@ class ObjWriter : public MeshSink {
 
   ReplacingFile& file_;
   std::string buffer_;
-  std::uint64_t vertices_ = 0;  // written so far
+  VertexNumbering vertices_;
+  std::vector<Point3> fresh_;
   std::uint64_t pieces_ = 0;
 };
 

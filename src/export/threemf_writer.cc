@@ -286,8 +286,8 @@ class ArchiveSink : public CallbackSource {
 
 }  // namespace
 
-ThreeMfWriter::ThreeMfWriter(ReplacingFile& file, PartColours colours)
-    : path_(file.path()), colours_(colours), out_(file) {}
+ThreeMfWriter::ThreeMfWriter(ReplacingFile& file, PartColours colours, bool shareVertices)
+    : path_(file.path()), colours_(colours), out_(file), shareVertices_(shareVertices) {}
 
 void ThreeMfWriter::add(Part part, const MeshPiece& piece) {
   const std::size_t count = piece.vertices.size();
@@ -317,10 +317,13 @@ void ThreeMfWriter::add(Part part, const MeshPiece& piece) {
   if (!object.vertices) {
     object.vertices = std::make_unique<ScratchFile>(path_);
     object.triangles = std::make_unique<ScratchFile>(path_);
+    object.numbering = std::make_unique<VertexNumbering>(shareVertices_);
   }
 
+  std::vector<Point3> fresh;
+  const std::vector<std::uint64_t> numbers = object.numbering->number(piece, fresh);
   std::string text;
-  for (const Point3& vertex : piece.vertices) {
+  for (const Point3& vertex : fresh) {
     text += "<vertex x=\"";
     appendDecimal(text, vertex[0]);
     text += "\" y=\"";
@@ -332,18 +335,17 @@ void ThreeMfWriter::add(Part part, const MeshPiece& piece) {
   object.vertices->append(text);
 
   text.clear();
-  const std::uint64_t first = object.vertexCount;
   for (const auto& triangle : piece.triangles) {
     text += "<triangle v1=\"";
-    appendInteger(text, first + triangle[0]);
+    appendInteger(text, numbers[triangle[0]]);
     text += "\" v2=\"";
-    appendInteger(text, first + triangle[1]);
+    appendInteger(text, numbers[triangle[1]]);
     text += "\" v3=\"";
-    appendInteger(text, first + triangle[2]);
+    appendInteger(text, numbers[triangle[2]]);
     text += "\"/>\n";
   }
   object.triangles->append(text);
-  object.vertexCount += count;
+  object.vertexCount = object.numbering->count();
   object.triangleCount += piece.triangles.size();
 }
 

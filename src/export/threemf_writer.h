@@ -9,6 +9,7 @@
 
 #include "export/part_colours.h"
 #include "export/scratch_file.h"
+#include "export/vertex_numbering.h"
 #include "platform/replacing_file.h"
 #include "solid/mesh_piece.h"
 
@@ -23,8 +24,10 @@ class ThreeMfWriter final : public MeshSink {
  public:
   // Writes into `file` (its messages name the file's path), whose
   // commit() is the caller's: with the other outputs of a run, when all are
-  // complete.
-  explicit ThreeMfWriter(ReplacingFile& file, PartColours colours = {});
+  // complete. `shareVertices`: a point the pieces of one part share is one
+  // vertex of its object (see VertexNumbering), for pieces that meet along
+  // edges.
+  explicit ThreeMfWriter(ReplacingFile& file, PartColours colours = {}, bool shareVertices = false);
 
   // Throws ToolError for a piece no 3MF consumer could take: a triangle
   // naming a vertex the piece does not have or one vertex twice, a
@@ -44,6 +47,7 @@ class ThreeMfWriter final : public MeshSink {
   struct Object {
     std::unique_ptr<ScratchFile> vertices;   // <vertex .../> lines
     std::unique_ptr<ScratchFile> triangles;  // <triangle .../> lines
+    std::unique_ptr<VertexNumbering> numbering;
     std::uint64_t vertexCount = 0;
     std::uint64_t triangleCount = 0;
   };
@@ -51,6 +55,7 @@ class ThreeMfWriter final : public MeshSink {
   std::string path_;
   PartColours colours_;
   ReplacingFile& out_;
+  bool shareVertices_;
   std::array<Object, 2> objects_;  // by Part
 };
 

@@ -342,6 +342,7 @@ int run(const SceneOptions& options) {
   std::vector<std::unique_ptr<ThreeMfWriter>> threeMfs;
   std::vector<std::unique_ptr<SvgWriter>> svgs;
   MeshFanOut fan;
+  MeshFanOut separate;
   bool anyMesh = false;
   for (std::size_t i = 0; i < options.outputs.size(); ++i) {
     switch (options.outputs[i].kind) {
@@ -350,12 +351,14 @@ int run(const SceneOptions& options) {
         fan.meshes.push_back(stls.back().get());
         break;
       case OutKind::kObj:
-        objs.push_back(std::make_unique<ObjWriter>(*files[i]));
+        // With a plate, pieces meet along edges: one vertex each point.
+        objs.push_back(std::make_unique<ObjWriter>(*files[i], solid.plateMm > 0));
         fan.meshes.push_back(objs.back().get());
         break;
       case OutKind::kThreeMf:
-        threeMfs.push_back(std::make_unique<ThreeMfWriter>(*files[i], colours));
-        fan.meshes.push_back(threeMfs.back().get());
+        threeMfs.push_back(std::make_unique<ThreeMfWriter>(*files[i], colours, solid.plateMm > 0));
+        // 3MF keeps text and plate as two objects, each closed on its own.
+        (solid.plateMm > 0 ? separate.meshes : fan.meshes).push_back(threeMfs.back().get());
         break;
       case OutKind::kSvg:
         if (!boxes) {
@@ -372,7 +375,14 @@ int run(const SceneOptions& options) {
   }
   if (anyMesh) {
     if (boxes) {
-      buildSolidText(model, solid, fan, fan.outlines.empty() ? nullptr : &fan);
+      if (!fan.meshes.empty() || !fan.outlines.empty()) {
+        buildSolidText(model, solid, fan, fan.outlines.empty() ? nullptr : &fan);
+      }
+      if (!separate.meshes.empty()) {
+        SolidOptions parts = solid;
+        parts.separateParts = true;
+        buildSolidText(model, parts, separate);
+      }
     } else {
       buildPixelShapes(model, solid, fan);
       warn(std::string("a text in ") +

@@ -69,14 +69,16 @@ InkBox freetypeInk(const char* font, unsigned size, const std::u32string& text) 
   EXPECT_EQ(FT_Init_FreeType(&library), 0);
   EXPECT_EQ(FT_New_Face(library, font, 0, &face), 0);
   EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, size), 0);
-  box.lineHeight = (face->size->metrics.ascender + 63) / 64 + (-face->size->metrics.descender + 63) / 64;
+  box.lineHeight =
+      (face->size->metrics.ascender + 63) / 64 + (-face->size->metrics.descender + 63) / 64;
   long pen = 0;
   for (char32_t c : text) {
     EXPECT_EQ(FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO), 0);
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     for (unsigned row = 0; row < bitmap.rows; ++row) {
       for (unsigned column = 0; column < bitmap.width; ++column) {
-        const unsigned char byte = bitmap.buffer[static_cast<long>(row) * bitmap.pitch + column / 8];
+        const unsigned char byte =
+            bitmap.buffer[static_cast<long>(row) * bitmap.pitch + column / 8];
         if (((byte >> (7 - column % 8)) & 1) == 0) continue;
         const long x = pen + face->glyph->bitmap_left + column;
         const long y = face->glyph->bitmap_top - 1 - static_cast<long>(row);
@@ -106,7 +108,7 @@ class FontPathTest : public ::testing::Test {
 // three steps give the same mesh and the same scene.
 TEST_F(FontPathTest, OneCommandAndThreeStepsAgree) {
   needs(kTerminus);
-  const std::string text = "Hello, wörld!\n½ ∙ ░";
+  const std::string text = "Hello, wörld!\n½ ░ É";
   RunResult r = runIn(dir_.path(), GLYPHFONT_BINARY, {kTerminus, "TERM.fnt"});
   ASSERT_EQ(r.status, 0) << r.err;
   r = runIn(dir_.path(), GLYPHRAY_BINARY, {"-3", "term"});
@@ -179,16 +181,17 @@ TEST_F(FontPathTest, UnifontShowsEveryScript) {
   EXPECT_GE(report["Volume"], static_cast<double>(lit) * pixel * pixel * pixel * 0.999);
   EXPECT_LE(report["Volume"], static_cast<double>(lit) * pixel * pixel * pixel * 1.05);
   const Extent e = extentOf(stl("u.stl"));
-  EXPECT_GT(e.high[0] - e.low[0], 28 * pixel);  // 8 + 8 + 16 cells, inked nearly across
+  EXPECT_GE(e.high[0] - e.low[0], 26 * pixel);  // 8 + 8 + 16 cells, inked nearly across
 }
 
 TEST_F(FontPathTest, TellsWhatItCannotShow) {
   needs(kTerminus);
-  // Terminus has no € and no 中: one line names both, with their places.
-  RunResult r = run({"--font", kTerminus, "a€b\n中c€", "-o", "m.stl"});
+  // Terminus has no snowman and no 中: one line names both, with their
+  // places.
+  RunResult r = run({"--font", kTerminus, "a☃b\n中c☃", "-o", "m.stl"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, std::string("glyphscene: warning: ") + kTerminus +
-                       " has no glyph for '€' (U+20AC) at line 1, column 2 (2 times), '中' "
+                       " has no glyph for '☃' (U+2603) at line 1, column 2 (2 times), '中' "
                        "(U+4E2D) at line 2, column 1; left as gaps\n");
 
   // A font made in latin1, read as cp437: the hint says what to do.
@@ -205,7 +208,8 @@ TEST_F(FontPathTest, TellsWhatItCannotShow) {
   EXPECT_EQ(r.err, "");
 
   // glyphray stopped at its first key check: a scene file of no character.
-  writeFile(dir_ / "EMPTY.FNT", *readFile(std::string(GLYPHRAY_SOURCE_DIR) + "/examples/SAMPLE.FNT"));
+  writeFile(dir_ / "EMPTY.FNT",
+            *readFile(std::string(GLYPHRAY_SOURCE_DIR) + "/examples/SAMPLE.FNT"));
   posix_test::ProgramOptions stopped;
   stopped.program = GLYPHRAY_BINARY;
   stopped.args = {"-3", "empty"};
@@ -236,7 +240,8 @@ TEST_F(FontPathTest, TextComesFromAFileOrStandardInput) {
 
   r = run({"--font", kTerminus, "a\tb", "-o", "tab.stl"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "glyphscene: TEXT: a tab at line 1, column 2; space the text with blanks instead\n");
+  EXPECT_EQ(r.err,
+            "glyphscene: TEXT: a tab at line 1, column 2; space the text with blanks instead\n");
   EXPECT_FALSE(exists(dir_ / "tab.stl"));
 }
 

@@ -233,8 +233,7 @@ TEST_F(GlyphsceneTest, BoxMeshIsACleanSolidOfTheLitPixels) {
   report = admesh(dir_, "sample.stl");
   EXPECT_EQ(report["Edges fixed"] + report["Facets reversed"] + report["Backwards edges"], 0);
   // The two words' pixels and posts, from the font's own bits.
-  const std::string sample =
-      *readFile(std::string(GLYPHRAY_SOURCE_DIR) + "/examples/SAMPLE.FNT");
+  const std::string sample = *readFile(std::string(GLYPHRAY_SOURCE_DIR) + "/examples/SAMPLE.FNT");
   double units = 0;
   for (const char* word : {"BAD", "CAFE"}) {
     auto [pixels, posts] = pixelsAndPosts(sample, word);
@@ -262,9 +261,8 @@ TEST_F(GlyphsceneTest, RealConsoleFontThroughAllThreePrograms) {
     SCOPED_TRACE(mode);
     run = runIn(dir_.path(), GLYPHRAY_BINARY, {"-" + std::to_string(mode), "term"});
     ASSERT_EQ(run.status, 0) << run.out;
-    std::vector<std::string> args = {"TERM.dat", "Hello",    "-o",       "term.inc",
-                                     "-o",       "term.pov", "-o",       "term.png",
-                                     "-W",  "160",      "-H", "60"};
+    std::vector<std::string> args = {"TERM.dat", "Hello",    "-o", "term.inc", "-o", "term.pov",
+                                     "-o",       "term.png", "-W", "160",      "-H", "60"};
     if (mode == 3) args.insert(args.end(), {"-o", "term.stl"});
     run = glyphscene(dir_, args);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -286,8 +284,8 @@ TEST_F(GlyphsceneTest, RealConsoleFontThroughAllThreePrograms) {
                              "Backwards edges", "Normals fixed", "Degenerate facets"}) {
     EXPECT_EQ(report[repair], 0) << repair;
   }
-  const double volume = (static_cast<double>(litPixels) + static_cast<double>(posts) / 32) *
-                        0.625 * 0.625 * 0.625;
+  const double volume =
+      (static_cast<double>(litPixels) + static_cast<double>(posts) / 32) * 0.625 * 0.625 * 0.625;
   EXPECT_NEAR(report["Volume"], volume, 1e-5 * volume);
 }
 
@@ -295,8 +293,8 @@ TEST_F(GlyphsceneTest, BlankGlyphsAndLinesOfTextRender) {
   // A's one lit pixel, B blank: B still declares an object POV-Ray takes.
   const std::string scene =
       convert(posix_test::fontFile(2, 65, 8, 8, 8, std::string("\x80") + std::string(15, '\0')), 3);
-  RunResult run = glyphscene(dir_, {scene, "AB\nBA", "-o", "blank.inc", "-o", "blank.png",
-                                    "-W", "120", "-H", "90"});
+  RunResult run = glyphscene(
+      dir_, {scene, "AB\nBA", "-o", "blank.inc", "-o", "blank.png", "-W", "120", "-H", "90"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(
       readFile(dir_ / "blank.inc")->find("#declare Char_42 = object {  // {B}\n  union {\n  }"),
