@@ -50,6 +50,8 @@ if(GLYPHRAY_TESTS)
     tests/scene/mesh_builder_test.cc
     tests/scene/pov_scene_writer_test.cc
     tests/scene/program_test.cc
+    tests/scene/robustness_test.cc
+    tests/render/povray_runner_test.cc
   )
   target_include_directories(glyphscene_tests PRIVATE tests)
   target_link_libraries(glyphscene_tests PRIVATE glyphscene_core GTest::gtest GTest::gtest_main
