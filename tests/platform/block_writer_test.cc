@@ -63,7 +63,7 @@ TEST_F(BlockWriterTest, RefusedBlockIsReportedByTheCallsAfterIt) {
       atWrite = error.what();
     }
   }
-  EXPECT_EQ(atWait, path() + ": File too large");
+  EXPECT_EQ(atWait, path() + ": file too large (ulimit -f)");
   EXPECT_EQ(atWrite, atWait);
   EXPECT_NE(access(path().c_str(), F_OK), 0) << "nothing committed";
 }
