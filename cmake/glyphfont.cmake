@@ -46,6 +46,7 @@ if(GLYPHRAY_TESTS)
     tests/font_import/command_line_test.cc
     tests/font_import/glyph_art_test.cc
     tests/font_import/program_test.cc
+    tests/font_import/robustness_test.cc
   )
   target_include_directories(glyphfont_tests PRIVATE tests)
   target_link_libraries(glyphfont_tests PRIVATE glyphfont_import GTest::gtest GTest::gtest_main)

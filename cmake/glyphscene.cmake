@@ -76,6 +76,8 @@ if(GLYPHRAY_TESTS)
     tests/text_model/layout_test.cc
     tests/text_model/scene_glyphs_test.cc
     tests/scene/font_path_test.cc
+    tests/scene/robustness_test.cc
+    tests/render/povray_runner_test.cc
   )
   target_include_directories(glyphscene_tests PRIVATE tests)
   target_link_libraries(glyphscene_tests PRIVATE glyphscene_core GTest::gtest GTest::gtest_main

@@ -164,6 +164,8 @@ void renderWithPovray(const RenderJob& job) {
   // POV-Ray keeps the state of an unfinished render beside the image; it
   // goes whatever happens, a stop signal included.
   const RemovalOnStop stateFile(job.folder + "/" + stemOf(job.imageName) + ".pov-state");
+  // So does a partial image, unless the render succeeds.
+  RemovalOnStop partialImage(image);
 
   std::vector<std::string> arguments = {
       "povray",
@@ -251,7 +253,6 @@ void renderWithPovray(const RenderJob& job) {
   setChildGroupToEnd(0);
   kill(-child, SIGKILL);  // whatever POV-Ray left running in its group
   if (waitError != 0) {
-    unlink(image.c_str());
     throw ToolError(job.shownName + ": lost povray: " + std::strerror(waitError));
   }
 
@@ -260,7 +261,10 @@ void renderWithPovray(const RenderJob& job) {
     // POV-Ray has been seen to end with status 0 without an image, and a
     // program by that name may write anything: only the PNG asked for counts.
     const std::optional<std::string> head = headOf(image, 24);
-    if (head && isPngOfSize(*head, job.width, job.height)) return;
+    if (head && isPngOfSize(*head, job.width, job.height)) {
+      partialImage.release();
+      return;
+    }
     how = !head || head->empty() ? "wrote no picture"
                                  : "wrote no PNG picture of " + std::to_string(job.width) + "x" +
                                        std::to_string(job.height);
@@ -269,7 +273,7 @@ void renderWithPovray(const RenderJob& job) {
   } else {
     how = std::string("was ended by signal ") + std::to_string(WTERMSIG(status));
   }
-  unlink(image.c_str());
+  partialImage.remove();
   std::string message = job.shownName + ": POV-Ray " + how;
   if (!job.showProgress) message += "; the end of its log:\n" + log.text();
   while (!message.empty() && message.back() == '\n') message.pop_back();

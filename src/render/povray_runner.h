@@ -41,9 +41,9 @@ struct RenderJob {
 // POV-Ray runs in a process group of its own, registered with
 // orderly_end.h: a stop signal to this process ends POV-Ray (and anything
 // it started) before this process ends. POV-Ray's state file
-// (IMAGE-STEM.pov-state) is removed whatever happens; so is the image when
-// the render fails. Its log is read through a pipe and shown (progress) or
-// quoted (failure) with control bytes and ill-formed UTF-8 escaped.
+// (IMAGE-STEM.pov-state) is removed whatever happens, a stop signal
+// included; so is the image unless the render succeeds. Its log is read through a pipe and shown
+// (progress) or quoted (failure) with control bytes and ill-formed UTF-8 escaped.
 //
 // Succeeds only when POV-Ray ends with status 0 and the image is a PNG of
 // `width` x `height` (its signature and IHDR). Throws ToolError when
