@@ -17,9 +17,6 @@ add_library(glyphscene_solid STATIC
   src/solid/polygon_triangulator.cc
   src/solid/solid_builder.cc
   src/solid/pixel_shapes.cc
-  src/export/stl_writer.cc
-  src/export/obj_writer.cc
-  src/export/vertex_numbering.cc
 )
 target_include_directories(glyphscene_solid PUBLIC src)
 target_link_libraries(glyphscene_solid PUBLIC glyphscene_model glyphray_core)
@@ -106,7 +103,8 @@ if(GLYPHRAY_TESTS)
     tests/export/obj_writer_test.cc
   )
   target_include_directories(glyphscene_solid_tests PRIVATE tests)
-  target_link_libraries(glyphscene_solid_tests PRIVATE glyphscene_solid glyphfont_import
+  target_link_libraries(glyphscene_solid_tests PRIVATE glyphscene_solid glyphray_export
+                        glyphfont_import
                         GTest::gtest GTest::gtest_main)
   target_compile_options(glyphscene_solid_tests PRIVATE ${GLYPHRAY_WARNINGS})
   gtest_discover_tests(glyphscene_solid_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
@@ -132,9 +130,12 @@ add_library(glyphray_export STATIC
   src/export/scratch_file.cc
   src/export/threemf_writer.cc
   src/export/svg_writer.cc
+  src/export/stl_writer.cc
+  src/export/obj_writer.cc
+  src/export/vertex_numbering.cc
 )
 target_include_directories(glyphray_export PUBLIC src)
-target_link_libraries(glyphray_export PUBLIC glyphscene_solid glyphray_platform PkgConfig::LIBZIP)
+target_link_libraries(glyphray_export PUBLIC glyphray_platform PkgConfig::LIBZIP)
 target_compile_options(glyphray_export PRIVATE ${GLYPHRAY_WARNINGS})
 
 if(GLYPHRAY_TESTS)

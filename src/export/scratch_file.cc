@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "base/tool_error.h"
 #include "platform/replacing_file.h"
@@ -27,6 +28,19 @@ ScratchFile::ScratchFile(const std::string& outputPath) : shown_(outputPath) {
   // Open descriptors keep the bytes; the name is not needed again.
   unlink(pattern.c_str());
   buffer_.reserve(kBlockSize);
+}
+
+std::unique_ptr<ScratchFile> ScratchFile::inTemporaryFolder(const std::string& outputPath) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                        "/.glyphscene.scratch-XXXXXX";
+  auto file = std::unique_ptr<ScratchFile>(new ScratchFile());
+  file->shown_ = outputPath;
+  file->fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+  if (file->fd_ < 0) throw ToolError(describeFileError(outputPath, errno));
+  unlink(pattern.c_str());
+  file->buffer_.reserve(kBlockSize);
+  return file;
 }
 
 ScratchFile::~ScratchFile() {

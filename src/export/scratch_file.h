@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ class ScratchFile {
   // `outputPath` ("PATH: cause"). Throws ToolError when the folder cannot
   // take it.
   explicit ScratchFile(const std::string& outputPath);
+  // Makes the file in the folder for temporary files ($TMPDIR, else /tmp),
+  // for an output that has no folder of its own to take it (a device, a
+  // pipe); messages name `outputPath`.
+  static std::unique_ptr<ScratchFile> inTemporaryFolder(const std::string& outputPath);
   ~ScratchFile();
 
   ScratchFile(const ScratchFile&) = delete;
@@ -41,6 +46,7 @@ class ScratchFile {
   void copyTo(ReplacingFile& file);
 
  private:
+  ScratchFile() = default;
   void writeOut();
 
   std::string shown_;

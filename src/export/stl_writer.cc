@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/tool_error.h"
+#include "export/scratch_file.h"
 
 namespace glyphray {
 namespace {
@@ -27,11 +28,26 @@ void putFloat(std::string& out, double value) {
 
 }  // namespace
 
-StlWriter::StlWriter(ReplacingFile& file) : file_(file) {
+namespace {
+
+std::string headerOf(std::uint32_t count) {
   std::string header(kHeader + 4, '\0');
   const char title[] = "binary STL made by glyphscene, millimetres";
   std::memcpy(header.data(), title, sizeof title - 1);
-  file_.write(header);
+  std::memcpy(header.data() + kHeader, &count, 4);
+  return header;
+}
+
+}  // namespace
+
+StlWriter::StlWriter(ReplacingFile& file) : file_(file) {
+  // A device or a pipe cannot have the count put back into its header: the
+  // triangles wait in a scratch file until the count is known.
+  if (file_.writesDirectly()) {
+    scratch_ = ScratchFile::inTemporaryFolder(file_.path());
+  } else {
+    file_.write(headerOf(0));
+  }
   buffer_.reserve(kDrainAt + 64);
 }
 
@@ -55,7 +71,11 @@ void StlWriter::add(Part, const MeshPiece& piece) {
 }
 
 void StlWriter::drain() {
-  file_.write(buffer_);
+  if (scratch_) {
+    scratch_->append(buffer_);
+  } else {
+    file_.write(buffer_);
+  }
   buffer_.clear();
 }
 
@@ -64,6 +84,11 @@ void StlWriter::finish() {
     throw ToolError(file_.path() + ": more triangles than binary STL can count");
   }
   drain();
+  if (scratch_) {
+    file_.write(headerOf(static_cast<std::uint32_t>(triangles_)));
+    scratch_->copyTo(file_);
+    return;
+  }
   file_.flush();
   // The count goes into the header already written, through a descriptor
   // of our own: the ReplacingFile only appends.

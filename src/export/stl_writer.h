@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "export/scratch_file.h"
 #include "platform/replacing_file.h"
 #include "solid/mesh_piece.h"
 
@@ -30,6 +32,7 @@ class StlWriter : public MeshSink {
   void drain();
 
   ReplacingFile& file_;
+  std::unique_ptr<ScratchFile> scratch_;  // a device's or pipe's triangles
   std::string buffer_;
   std::uint64_t triangles_ = 0;
 };

@@ -287,7 +287,13 @@ class ArchiveSink : public CallbackSource {
 }  // namespace
 
 ThreeMfWriter::ThreeMfWriter(ReplacingFile& file, PartColours colours, bool shareVertices)
-    : path_(file.path()), colours_(colours), out_(file), shareVertices_(shareVertices) {}
+    : path_(file.path()), colours_(colours), out_(file), shareVertices_(shareVertices) {
+  if (out_.writesDirectly()) {
+    throw ToolError(path_ +
+                    ": a 3MF package is a zip archive finished by going back in the file; it "
+                    "cannot be written to a device or a pipe");
+  }
+}
 
 void ThreeMfWriter::add(Part part, const MeshPiece& piece) {
   const std::size_t count = piece.vertices.size();

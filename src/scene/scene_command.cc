@@ -494,7 +494,7 @@ int runSceneCommand(int argc, char** argv) {
     std::fprintf(stderr, "glyphscene: %s\n%s", escapeForDisplay(error.what()).c_str(), kSceneUsage);
     return 2;
   } catch (const ToolError& error) {
-    std::fprintf(stderr, "glyphscene: %s\n", escapeForDisplay(error.what()).c_str());
+    std::fprintf(stderr, "glyphscene: %s\n", escapeForDisplay(error.what(), true).c_str());
     return 1;
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "glyphscene: %s\n", escapeForDisplay(error.what()).c_str());

@@ -86,11 +86,10 @@ TEST_F(SceneRobustnessTest, AnOutputThatFailsLeavesEveryOtherAsItWas) {
        {"s3.dat", "AB", "-o", "first.inc", "-o", "first.stl", "-o", "d.stl"},
        std::nullopt,
        "glyphscene: d.stl: is a folder, not a file\n"},
-      // The OBJ (11 kB) fits under the limit, the STL (24 kB) does not; both
-      // are complete in memory before either is written.
+      // The OBJ (4 kB) fits under the limit, the STL (11 kB) does not.
       {"the disk fills at the second output",
        {"s3.dat", "AB", "-o", "first.obj", "-o", "first.stl"},
-       16000,
+       8000,
        "glyphscene: first.stl: file too large (ulimit -f)\n"},
       {"the disk fills while the scene is read",
        {"s3.dat", "AB", "-o", "first.inc"},
@@ -163,7 +162,7 @@ TEST_F(SceneRobustnessTest, APovrayThatFailsOrWritesNoPictureLeavesNothingBehind
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ControlledRun r = run({"s3.dat", "AB", "--width", "200", "--height", "80", "-o", "pic.png"});
+    ControlledRun r = run({"s3.dat", "AB", "-W", "200", "-H", "80", "-o", "pic.png"});
     r.path = fakePath(c.script);
     const EndedProgram ended = posix_test::runControlled(r);
     EXPECT_EQ(ended.status, 1);
@@ -182,7 +181,7 @@ TEST_F(SceneRobustnessTest, PovrayIsNeverTakenFromARelativeOrEmptyPathEntry) {
   for (const std::string path :
        {":/usr/bin:/bin", ".:/usr/bin:/bin", "bin:/usr/bin:/bin", "/usr/bin::/bin"}) {
     SCOPED_TRACE(path);
-    ControlledRun r = run({"s3.dat", "A", "--width", "40", "--height", "30", "-o", "pic.png"});
+    ControlledRun r = run({"s3.dat", "A", "-W", "40", "-H", "30", "-o", "pic.png"});
     r.path = path;
     const EndedProgram ended = posix_test::runControlled(r);
     EXPECT_EQ(ended.status, 0) << ended.err;
@@ -208,8 +207,10 @@ TEST_F(SceneRobustnessTest, OutputNamesMeanTheFilesTheyName) {
   const std::string longName = std::string(251, 'n') + ".stl";  // 255 bytes
   EndedProgram ended = posix_test::runControlled(run({"s3.dat", "AB", "-o", longName}));
   EXPECT_EQ(ended.status, 0) << ended.err;
-  EXPECT_EQ(readFile(dir_ / longName).value_or("").size(), 24284u);
+  ASSERT_EQ(posix_test::runControlled(run({"s3.dat", "AB", "-o", "short.stl"})).status, 0);
+  EXPECT_EQ(readFile(dir_ / longName), readFile(dir_ / "short.stl"));
   ::unlink((dir_ / longName).c_str());
+  ::unlink((dir_ / "short.stl").c_str());
 
   // One output under two spellings, whether or not it exists yet.
   for (const std::string name : {"first.stl", "new.stl"}) {
@@ -243,7 +244,8 @@ TEST_F(SceneRobustnessTest, OutputNamesMeanTheFilesTheyName) {
   EXPECT_EQ(ended.status, 0) << ended.err;
   ASSERT_EQ(::lstat((dir_ / "link.stl").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_EQ(readFile(dir_ / "first.stl").value_or("").size(), 24284u);
+  ASSERT_EQ(posix_test::runControlled(run({"s3.dat", "AB", "-o", "plain.stl"})).status, 0);
+  EXPECT_EQ(readFile(dir_ / "first.stl"), readFile(dir_ / "plain.stl"));
 }
 
 TEST_F(SceneRobustnessTest, PictureSidesAreStrictWholeNumbers) {
@@ -253,9 +255,9 @@ TEST_F(SceneRobustnessTest, PictureSidesAreStrictWholeNumbers) {
         posix_test::runControlled(run({"s3.dat", "A", "--width", side, "-o", "first.pov"}));
     EXPECT_EQ(ended.status, 2);
     EXPECT_EQ(
-        ended.err.rfind(
-            "glyphscene: --width takes a number of pixels from 1 to 16384, not '" + side + "'\n",
-            0),
+        ended.err.rfind("glyphscene: --picture-width takes a whole number from 1 to 16384, not '" +
+                            side + "'\n",
+                        0),
         0u)
         << ended.err;
   }
