@@ -131,10 +131,13 @@ TEST_F(GlyphfontRobustnessTest, AFileSizeLimitOrAClosedPipeIsAMessageNotASignal)
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(namesIn(dir_.path()), (std::vector<std::string>{"in.psf", "out.fnt"}));
 
-  // /dev/stdout on a pipe: the font goes down the pipe.
+  // A link like /dev/stdout on a pipe: the font goes down the pipe. The
+  // link is the test's own, so that faulty code replaces it and not the
+  // system's /dev/stdout.
   int pipeEnds[2];
   ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-  ControlledRun piped = run({"in.psf", "/dev/stdout"});
+  ASSERT_EQ(::symlink("/proc/self/fd/1", (dir_ / "stdout").c_str()), 0);
+  ControlledRun piped = run({"in.psf", "stdout"});
   piped.outputFd = pipeEnds[1];
   const posix_test::StartedProgram started = posix_test::startProgram(piped);
   ::close(pipeEnds[1]);
