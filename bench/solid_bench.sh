@@ -12,8 +12,7 @@ trap 'rm -rf "$out"' EXIT
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 printf '| Characters | Lines of | Plate mm | Triangles | Build s | Build + STL s | Peak kB |\n'
 for layout in "0 0" "0 2" "100 0" "100 2"; do
-  read -r lines plate <<<"$layout"
-  set -- "$lines" "$plate"
+  set -- "${layout% *}" "${layout#* }"
   for n in 100 1000 10000; do
     : > "$out/runs"
     i=0

@@ -31,6 +31,12 @@ mode_t newFileMode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
+[[noreturn]] void refuseFolder(const std::string& shown) {
+  throw ToolError(shown + ": is a folder, not a file");
+}
+
+}  // namespace
+
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -42,12 +48,6 @@ std::string baseNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-[[noreturn]] void refuseFolder(const std::string& shown) {
-  throw ToolError(shown + ": is a folder, not a file");
-}
-
-}  // namespace
 
 void removeTemporariesAtOnce() {
   cleanUpAtOnce();

@@ -98,6 +98,11 @@ class ReplacingFile {
   bool published_ = false;
 };
 
+// The folder of `path` ("." for a bare name, "/" for one in the root) and
+// its last part.
+std::string folderOf(const std::string& path);
+std::string baseNameOf(const std::string& path);
+
 // Removes the temporaries of every ReplacingFile not yet committed, and
 // ends a running POV-Ray, for a signal handler about to end the process:
 // safe to call from one (orderly_end.h's cleanUpAtOnce()).

@@ -109,18 +109,6 @@ class MeshGather : public MeshSink {
   bool textToo_;
 };
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The whole of `path` ("-": standard input), as TEXT.
 std::string readText(const std::string& path) {
   const bool standardInput = path == "-";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/posix_support.h"
+#include "render/render_test_support.h"
 #include "scene/mesh_test_support.h"
 
 namespace glyphray::scene_test {
@@ -41,90 +42,9 @@ inline RunResult glyphscene(const TempDir& dir, const std::vector<std::string>& 
   return runIn(dir.path(), GLYPHSCENE_BINARY, args, path);
 }
 
-// A decoded PNG: RGB bytes, row by row.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgb;
-};
-
-inline std::uint32_t bigEndian(const unsigned char* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         p[3];
-}
-
-// Decodes an 8-bit RGB or RGBA PNG without interlacing, the kind POV-Ray
-// writes.
-inline std::optional<Image> decodePng(const std::string& bytes) {
-  if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::nullopt;
-  Image image;
-  int channels = 0;
-  std::string compressed;
-  for (std::size_t at = 8; at + 12 <= bytes.size();) {
-    auto p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    std::uint32_t length = bigEndian(p);
-    std::string type = bytes.substr(at + 4, 4);
-    if (at + 12 + length > bytes.size()) return std::nullopt;
-    if (type == "IHDR") {
-      image.width = static_cast<int>(bigEndian(p + 8));
-      image.height = static_cast<int>(bigEndian(p + 12));
-      if (p[16] != 8 || p[20] != 0 || (p[17] != 2 && p[17] != 6)) return std::nullopt;
-      channels = p[17] == 2 ? 3 : 4;
-    } else if (type == "IDAT") {
-      compressed += bytes.substr(at + 8, length);
-    }
-    at += 12 + length;
-  }
-  if (channels == 0) return std::nullopt;
-  const std::size_t stride = static_cast<std::size_t>(image.width * channels);
-  std::vector<unsigned char> raw((stride + 1) * static_cast<std::size_t>(image.height));
-  uLongf size = raw.size();
-  if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(compressed.data()),
-                 compressed.size()) != Z_OK ||
-      size != raw.size()) {
-    return std::nullopt;
-  }
-  std::vector<unsigned char> pixels(stride * static_cast<std::size_t>(image.height));
-  for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
-    const unsigned char filter = raw[y * (stride + 1)];
-    const unsigned char* in = &raw[y * (stride + 1) + 1];
-    unsigned char* row = &pixels[y * stride];
-    const unsigned char* up = y > 0 ? &pixels[(y - 1) * stride] : nullptr;
-    for (std::size_t x = 0; x < stride; ++x) {
-      int a =
-          x >= static_cast<std::size_t>(channels) ? row[x - static_cast<std::size_t>(channels)] : 0;
-      int b = up ? up[x] : 0;
-      int c = up && x >= static_cast<std::size_t>(channels)
-                  ? up[x - static_cast<std::size_t>(channels)]
-                  : 0;
-      int predictor = 0;
-      switch (filter) {
-        case 1:
-          predictor = a;
-          break;
-        case 2:
-          predictor = b;
-          break;
-        case 3:
-          predictor = (a + b) / 2;
-          break;
-        case 4: {
-          int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-          predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-          break;
-        }
-        default:
-          break;
-      }
-      row[x] = static_cast<unsigned char>(in[x] + predictor);
-    }
-  }
-  for (std::size_t i = 0; i < pixels.size(); i += static_cast<std::size_t>(channels)) {
-    image.rgb.insert(image.rgb.end(), pixels.begin() + static_cast<long>(i),
-                     pixels.begin() + static_cast<long>(i) + 3);
-  }
-  return image;
-}
+// Pictures are read by the render tests' own PNG reader.
+using Image = render_test::Picture;
+using render_test::decodePng;
 
 // The first and last picture columns holding text-coloured (red) pixels,
 // as parts of the width; {-1, -1} when there are none.
@@ -132,7 +52,7 @@ inline std::pair<double, double> redSpan(const Image& image) {
   int first = -1, last = -1;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      const unsigned char* p = &image.rgb[static_cast<std::size_t>((y * image.width + x) * 3)];
+      const std::uint8_t* p = image.at(x, y);
       if (p[0] > 60 && p[0] > 2 * p[1] && p[0] > 2 * p[2]) {
         if (first < 0 || x < first) first = x;
         last = std::max(last, x);
