@@ -41,6 +41,7 @@ struct StartedProgram {
 struct EndedProgram {
   int status = -1;  // exit status, or -1 when ended by a signal
   int signal = 0;   // the signal that ended it
+  long peakKb = 0;  // its peak resident memory, in kilobytes
   std::string out;
   std::string err;
 };
@@ -84,8 +85,12 @@ inline StartedProgram startProgram(const ControlledRun& run) {
 }
 
 inline EndedProgram finishProgram(const StartedProgram& started) {
-  const int wstatus = waitFor(started.pid);
+  int wstatus = 0;
+  rusage usage{};
+  while (::wait4(started.pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
+  }
   EndedProgram ended;
+  ended.peakKb = usage.ru_maxrss;
   if (WIFEXITED(wstatus)) ended.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) ended.signal = WTERMSIG(wstatus);
   ended.out = takeContents(started.out);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <sstream>
 
 #include "scene/program_support.h"
 
@@ -182,6 +184,50 @@ TEST_F(FontPathTest, UnifontShowsEveryScript) {
   EXPECT_LE(report["Volume"], static_cast<double>(lit) * pixel * pixel * pixel * 1.05);
   const Extent e = extentOf(stl("u.stl"));
   EXPECT_GE(e.high[0] - e.low[0], 26 * pixel);  // 8 + 8 + 16 cells, inked nearly across
+}
+
+// The outline for cutters fills exactly the solid's footprint: the lit
+// pixels and the posts at their corner contacts, counted from the font's
+// bits by glyphfont's .fnt.
+TEST_F(FontPathTest, OutlineFillsTheLitPixelsAndPosts) {
+  // Fixed 16's thin diagonals meet at corners: "XOX" has 20 such contacts.
+  const char* font = "/usr/share/consolefonts/Lat15-Fixed16.psf.gz";
+  needs(font);
+  RunResult r = run({"--font", font, "XOX", "-o", "h.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(runIn(dir_.path(), GLYPHFONT_BINARY, {font, "FIXED.fnt"}).status, 0);
+  const auto [pixels, posts] = pixelsAndPosts(*readFile(dir_ / "FIXED.fnt"), "XOX");
+  const double pixel = 10.0 / 16;
+  const double expected =
+      (static_cast<double>(pixels) + static_cast<double>(posts) / 32) * pixel * pixel;
+  // The path's rings ("M x y L x y ... Z"), summed by the shoelace formula:
+  // outlines and holes wind opposite ways, so the sum is the filled area.
+  const std::string svg = *readFile(dir_ / "h.svg");
+  const std::size_t d = svg.find(" d=\"", svg.find("id=\"text\""));
+  ASSERT_NE(d, std::string::npos) << svg;
+  std::istringstream path(svg.substr(d + 4, svg.find('"', d + 4) - d - 4));
+  double area = 0;
+  std::vector<std::pair<double, double>> ring;
+  auto close = [&] {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const auto& [x0, y0] = ring[i];
+      const auto& [x1, y1] = ring[(i + 1) % ring.size()];
+      area += x0 * y1 - x1 * y0;
+    }
+    ring.clear();
+  };
+  for (std::string word; path >> word;) {
+    if (word == "M" || word == "L") continue;
+    if (word == "Z") {
+      close();
+      continue;
+    }
+    double y = 0;
+    path >> y;
+    ring.push_back({std::stod(word), y});
+  }
+  EXPECT_NEAR(std::fabs(area) / 2, expected, 1e-6 * expected);
+  EXPECT_EQ(posts, 20);
 }
 
 TEST_F(FontPathTest, TellsWhatItCannotShow) {

@@ -107,6 +107,31 @@ inline std::vector<scene_test::Triangle> stlTriangles(const std::string& stl) {
   return out;
 }
 
+// The lit pixels of `text` set in an 8-pixel-wide .fnt font (`fnt`, one
+// byte a row), and how many of its corners two pixels meet at alone: each
+// gets a post a quarter pixel wide, of which 1/32 of a pixel's area lies
+// outside the two pixels.
+inline std::pair<long, long> pixelsAndPosts(const std::string& fnt, const std::string& text) {
+  const int first = static_cast<unsigned char>(fnt[3]);
+  const int height = static_cast<unsigned char>(fnt[5]);
+  const int width = 8 * static_cast<int>(text.size());
+  auto lit = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const int code = static_cast<unsigned char>(text[static_cast<std::size_t>(x / 8)]);
+    const std::size_t at = 7 + static_cast<std::size_t>((code - first) * height + y);
+    return ((static_cast<unsigned char>(fnt[at]) >> (7 - x % 8)) & 1) != 0;
+  };
+  long pixels = 0, posts = 0;
+  for (int y = -1; y < height; ++y) {
+    for (int x = -1; x < width; ++x) {
+      pixels += lit(x, y) ? 1 : 0;
+      const bool a = lit(x, y), b = lit(x + 1, y), c = lit(x, y + 1), d = lit(x + 1, y + 1);
+      if ((a && d && !b && !c) || (b && c && !a && !d)) ++posts;
+    }
+  }
+  return {pixels, posts};
+}
+
 // How often `needle` stands in `text`.
 inline std::size_t countOf(const std::string& text, std::string_view needle) {
   std::size_t count = 0;

@@ -263,5 +263,36 @@ TEST_F(SceneRobustnessTest, PictureSidesAreStrictWholeNumbers) {
   }
 }
 
+// Memory is bounded by the font, not the text: every glyph's geometry is
+// kept once and the outputs are written as they are made, so 10,000
+// characters take at most twice the memory of 100, in every mode, for the
+// scenes and models that place copies of each glyph and for the solids.
+TEST_F(SceneRobustnessTest, MemoryDoesNotGrowWithTheText) {
+  const std::string font = "/usr/share/consolefonts/Lat15-TerminusBold16.psf.gz";
+  const std::string line = "The quick brown fox jumps over the lazy dog, 0123456789! ";
+  std::string text;
+  while (text.size() < 10000) text += line + line + "\n";
+  text.resize(10000);
+  writeFile(dir_ / "long.txt", text);
+  writeFile(dir_ / "short.txt", text.substr(0, 100));
+  for (const char* mode : {"boxes", "spheres", "dots", "squares"}) {
+    SCOPED_TRACE(mode);
+    long peak[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+      std::vector<std::string> args = {
+          "--font", font,    "--mode", mode,   "--text-file", i == 0 ? "short.txt" : "long.txt",
+          "-o",     "m.pov", "-o",     "m.glb"};
+      // A mesh of spheres for 10,000 characters would be gigabytes; the
+      // solids of boxes are a few megabytes.
+      if (std::string(mode) == "boxes") args.insert(args.end(), {"-o", "m.stl", "-o", "m.obj"});
+      const EndedProgram ended = posix_test::runControlled(run(args));
+      ASSERT_EQ(ended.status, 0) << ended.err;
+      peak[i] = ended.peakKb;
+    }
+    EXPECT_LE(peak[1], 2 * peak[0])
+        << "100 characters: " << peak[0] << " kB, 10,000: " << peak[1] << " kB";
+  }
+}
+
 }  // namespace
 }  // namespace glyphray
