@@ -113,7 +113,7 @@ endif()
 # The solid builder's growth with the text's length (bench/solid_bench.sh).
 if(GLYPHRAY_BENCH)
   add_executable(solid_bench bench/solid_bench.cc)
-  target_link_libraries(solid_bench PRIVATE glyphscene_solid glyphfont_import)
+  target_link_libraries(solid_bench PRIVATE glyphscene_solid glyphray_export glyphfont_import)
   target_compile_options(solid_bench PRIVATE ${GLYPHRAY_WARNINGS})
 endif()
 
