@@ -116,7 +116,11 @@ TEST_F(SceneRobustnessTest, AStopSignalEndsPovrayAndLeavesNothingBehind) {
   // sixteen temporaries holds.
   std::vector<std::string> args = {"s3.dat", "AB", "-o", "pic.png", "-o", "first.inc"};
   for (int i = 1; i < 17; ++i) {
-    args.insert(args.end(), {"-o", "o" + std::to_string(i) + (i % 2 ? ".stl" : ".pov")});
+    // Appended, not joined with +: GCC 12 misreads "o" + std::string&& at -O3.
+    std::string name = "o";
+    name += std::to_string(i);
+    name += i % 2 ? ".stl" : ".pov";
+    args.insert(args.end(), {"-o", name});
   }
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signal_number);
