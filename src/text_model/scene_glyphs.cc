@@ -42,7 +42,6 @@ PixelMode modeOf(PrimitiveKind kind) {
 std::bitset<256> codesOf(const std::vector<TextLine>& lines, Charset charset) {
   std::bitset<256> codes;
   std::string unknown;
-  std::bitset<256> unused;
   std::vector<char32_t> named;
   for (const TextLine& line : lines) {
     for (const TextCharacter& at : line) {
