@@ -355,15 +355,17 @@ TEST(UnicodeFontTest, DamageFreetypeMeetsWhenDrawingIsNamedWithTheCharacter) {
   const auto [head, headLength] = sfntTable(whole, "head");
   const bool longOffsets = whole[head + 51] != 0;
   const FT_UInt index = FT_Get_Char_Index(oracle.face(), 'A');
+  // A plain copy: lambdas may not capture structured bindings in Clang 14.
+  const std::size_t locaAt = loca;
   const auto at = [&](std::size_t i) -> std::size_t {
     if (longOffsets) {
       std::size_t value = 0;
       for (std::size_t b = 0; b < 4; ++b)
-        value = value << 8 | static_cast<unsigned char>(whole[loca + 4 * i + b]);
+        value = value << 8 | static_cast<unsigned char>(whole[locaAt + 4 * i + b]);
       return value;
     }
-    return 2 * (static_cast<std::size_t>(static_cast<unsigned char>(whole[loca + 2 * i])) << 8 |
-                static_cast<unsigned char>(whole[loca + 2 * i + 1]));
+    return 2 * (static_cast<std::size_t>(static_cast<unsigned char>(whole[locaAt + 2 * i])) << 8 |
+                static_cast<unsigned char>(whole[locaAt + 2 * i + 1]));
   };
   std::string badA = whole;
   badA[glyf + at(index)] = '\x7F';
