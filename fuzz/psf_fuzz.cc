@@ -51,18 +51,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint8_t byte : glyph) blank &= byte == 0;
         if (code == 0) require(blank);
         if (blank) continue;
+        // Some glyph of the font, its bits past the glyph's width (row
+        // padding) left out.
+        const std::size_t rowBytes = (psf.width + 7) / 8;
+        const unsigned lastBits = psf.width - 8 * (static_cast<unsigned>(rowBytes) - 1);
+        const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> lastBits);
         bool found = false;
         for (std::uint32_t g = 0; g < psf.glyphCount && !found; ++g) {
-          found = std::equal(glyph.begin(), glyph.end(),
-                             psf.glyphs.begin() + std::ptrdiff_t{g} * psf.bytesPerGlyph);
+          found = true;
+          for (std::size_t i = 0; i < psf.bytesPerGlyph && found; ++i) {
+            std::uint8_t byte = psf.glyphs[std::size_t{g} * psf.bytesPerGlyph + i];
+            if (i % rowBytes == rowBytes - 1) byte &= lastMask;
+            found = glyph[i] == byte;
+          }
         }
         require(found);
       }
-    } catch (const glyphray::ToolError&) {
-      // Only the .fnt limits (or the gzip cap, which is larger for the import) may refuse a font
-      // the reader took.
+    } catch (const glyphray::ToolError& error) {
+      // Only the .fnt limits, the gzip cap (which is larger for the import), or a font that
+      // gives the charset no glyph or only blank ones, may refuse a font the reader took.
+      const std::string_view message = error.what();
       require(glyphray::cellLimitProblem(psf.width, psf.height).has_value() ||
-              glyphray::isGzip(bytes));
+              glyphray::isGzip(bytes) || message.find("blank") != std::string_view::npos ||
+              message.find("has no glyph for any character") != std::string_view::npos);
     }
   }
   return 0;
