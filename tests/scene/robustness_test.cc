@@ -272,6 +272,13 @@ TEST_F(SceneRobustnessTest, PictureSidesAreStrictWholeNumbers) {
 // characters take at most twice the memory of 100, in every mode, for the
 // scenes and models that place copies of each glyph and for the solids.
 TEST_F(SceneRobustnessTest, MemoryDoesNotGrowWithTheText) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: peaks measure it, not us";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: peaks measure it, not us";
+#endif
+#endif
   const std::string font = "/usr/share/consolefonts/Lat15-TerminusBold16.psf.gz";
   const std::string line = "The quick brown fox jumps over the lazy dog, 0123456789! ";
   std::string text;
